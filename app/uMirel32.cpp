@@ -562,6 +562,9 @@ void TMirel32_::DecideProject()
         open(commandLineFile);
         return;
     }
+    // A project named on the command line that is not there is said before another one opens.
+    if (!commandLineFile.isEmpty() && commandLineFile.compare(QStringLiteral("_newProject"), Qt::CaseInsensitive) != 0)
+        TellOpenProblem(commandLineFile);
     const QString last = Options->Common()->LastProject();
     if (Options->Common()->AutoLoadLastPrj() && !last.isEmpty() && QFileInfo(last).isFile()
         && commandLineFile.compare(QStringLiteral("_newProject"), Qt::CaseInsensitive) != 0) {

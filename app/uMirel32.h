@@ -428,6 +428,10 @@ public:
     bool NewProjectFromTemplate(const QString &TemplateFileName, bool ShowSplash);
     // Queues an open (IsNew false) or new request; it is handled on a later pass of the event loop.
     void PostOpenProject(const QString &FileName, bool IsNew) override;
+    void PostClientOpenProject(const QString &FileName) override;
+    // Why a project file cannot be opened, as a message naming it ("" when it can be read); Code gets the failure
+    // a client is answered with.
+    QString ProjectFileProblem(const QString &FileName, HRESULT *Code = nullptr);
     // The queued request of that number (once); unknown numbers do nothing. Answers whether it opened.
     bool HandleOpenRequest(quint32 Number, bool IsNew);
     bool CloseCurrentProject() override;
@@ -627,6 +631,8 @@ public:
         int Before = 0;
         QDomElement Element;
         QString Path;
+        // The project folder of the file it was read from: its paths are stored again for the file written.
+        QString ReadFolder;
     };
     QList<TKeptElement> KeptSymbolLibraries, KeptStyleLibraries;
     // The transfers of the project file that could not be read (a kind or content the reader does not know, a name
@@ -1074,6 +1080,11 @@ private:
     std::unique_ptr<IZnackyDBFApplication> FProjectDefEditorApplication;
     bool FMainWindowWasMaximized = false;
     QHash<quint32, QString> FOpenRequests;
+    // The queued open requests of automation clients, and whether the open running is one: such an open says
+    // what fails in the message pane only, no message box waits for a user.
+    QSet<quint32> FClientOpenRequests;
+    bool FOpeningForClient = false;
+    void TellOpenProblem(const QString &FileName);
     quint32 FNextOpenRequest = 0;
     bool FOpeningStandardInstead = false;
     bool OpenFailed(const QString &FileName, const QString &Reason);

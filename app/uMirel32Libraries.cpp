@@ -19,6 +19,7 @@
 #include "layerdialogs/uLayerPageServices.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRTransfers.h"
+#include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uSymbolLibraries.h"
@@ -386,17 +387,21 @@ QDomElement TakeKeptLibrary(QList<TMirel32_::TKeptElement> &Kept, const QString 
 }
 
 // Keeps a library element that did not open, at its place after the entries open so far.
-void KeepLibrary(QList<TMirel32_::TKeptElement> &Kept, int Before, const QDomElement &Element, const QString &Path)
+void KeepLibrary(QList<TMirel32_::TKeptElement> &Kept, int Before, const QDomElement &Element, const QString &Path,
+                 ISubstPathManager *Paths)
 {
-    Kept.append({Before, Element.cloneNode(true).toElement(), Path});
+    Kept.append({Before, Element.cloneNode(true).toElement(), Path, SubstFolderOf(Paths, SUBSTPATH_PROJECTFOLDER)});
 }
 
 // Appends the kept elements whose place comes before the entry of that index (all of them for -1).
 void WriteKeptElements(QDomDocument &Document, QDomElement &Section, const QList<TMirel32_::TKeptElement> &Kept,
-                        int &Next, int Index)
+                        int &Next, int Index, ISubstPathManager *Paths)
 {
-    for (; Next < Kept.size() && (Index < 0 || Kept[Next].Before <= Index); ++Next)
-        Section.appendChild(Document.importNode(Kept[Next].Element, true));
+    for (; Next < Kept.size() && (Index < 0 || Kept[Next].Before <= Index); ++Next) {
+        const QDomNode copy = Document.importNode(Kept[Next].Element, true);
+        RebaseKeptPaths(copy, Kept[Next].ReadFolder, Paths);
+        Section.appendChild(copy);
+    }
 }
 
 } // namespace
@@ -653,7 +658,7 @@ bool TMirel32_::LoadSymbolLibraryElement(const QDomElement &Element)
     // A library whose file is missing or does not open stays in the project as read.
     const qint32 index = QFileInfo(path).isFile() ? OpenSymbolLibrary(path, name, description, true) : -1;
     if (index < 0) {
-        KeepLibrary(KeptSymbolLibraries, before, Element, path);
+        KeepLibrary(KeptSymbolLibraries, before, Element, path, paths.get());
         ReportKeptLibrary(source);
         return true;
     }
@@ -690,7 +695,7 @@ bool TMirel32_::LoadStyleLibraryElement(const QDomElement &Element)
     if (OpenStyleLibrary(path, name, description, true) >= 0)
         return true;
     // Kept as read, like a symbol library.
-    KeepLibrary(KeptStyleLibraries, before, Element, path);
+    KeepLibrary(KeptStyleLibraries, before, Element, path, paths.get());
     ReportKeptLibrary(source);
     return false;
 }
@@ -714,10 +719,10 @@ bool TMirel32_::SaveSymbolLibrariesToXML(QDomDocument &Document, QDomElement Pro
         ProjectElement.appendChild(section);
         int kept = 0;
         for (int i = 0; i < SymbolLibsList->Count(); ++i) {
-            WriteKeptElements(Document, section, KeptSymbolLibraries, kept, i);
+            WriteKeptElements(Document, section, KeptSymbolLibraries, kept, i, SubstPathManager().get());
             SaveSymbolLibraryElement(Document, section, i);
         }
-        WriteKeptElements(Document, section, KeptSymbolLibraries, kept, -1);
+        WriteKeptElements(Document, section, KeptSymbolLibraries, kept, -1, SubstPathManager().get());
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveSymbolLibrariesToXML - error: ") + ErrorMessage(e));
@@ -750,10 +755,10 @@ bool TMirel32_::SaveStyleLibrariesToXML(QDomDocument &Document, QDomElement Proj
         ProjectElement.appendChild(section);
         int kept = 0;
         for (int i = 0; i < StyleLibs->Count(); ++i) {
-            WriteKeptElements(Document, section, KeptStyleLibraries, kept, i);
+            WriteKeptElements(Document, section, KeptStyleLibraries, kept, i, SubstPathManager().get());
             SaveStyleLibraryElement(Document, section, i);
         }
-        WriteKeptElements(Document, section, KeptStyleLibraries, kept, -1);
+        WriteKeptElements(Document, section, KeptStyleLibraries, kept, -1, SubstPathManager().get());
         return true;
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveStyleLibrariesToXML - error: ") + ErrorMessage(e));
@@ -1442,7 +1447,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
         }
         int kept = 0;
         for (int i = 0; i < ColorTransfers->Count(); ++i) {
-            WriteKeptElements(Document, section, KeptColorTransfers, kept, i);
+            WriteKeptElements(Document, section, KeptColorTransfers, kept, i, paths.get());
             if (i == std)
                 continue;
             const TColorTransferItem *item = ColorTransfers->GetItem(i);
@@ -1458,7 +1463,7 @@ bool TMirel32_::SaveColorTransfersToXML(QDomDocument &Document, QDomElement Proj
             e.appendChild(node);
             section.appendChild(e);
         }
-        WriteKeptElements(Document, section, KeptColorTransfers, kept, -1);
+        WriteKeptElements(Document, section, KeptColorTransfers, kept, -1, paths.get());
     } catch (const std::exception &e) {
         Log(16, 0, QStringLiteral("SaveColorTransfersToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1493,7 +1498,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
         }
         int kept = 0;
         for (int i = 0; i < List->Count(); ++i) {
-            WriteKeptElements(Document, section, Kept, kept, i);
+            WriteKeptElements(Document, section, Kept, kept, i, paths.get());
             if (i == std)
                 continue;
             const TSymbolTransfersItem *item = List->GetItem(i);
@@ -1519,7 +1524,7 @@ bool SaveTransfers(TMirel32_ *App, QDomDocument &Document, QDomElement ProjectEl
             e.appendChild(node);
             section.appendChild(e);
         }
-        WriteKeptElements(Document, section, Kept, kept, -1);
+        WriteKeptElements(Document, section, Kept, kept, -1, paths.get());
     } catch (const std::exception &e) {
         App->Log(16, 0, QStringLiteral("Save") + sectionName + QStringLiteral("ToXML - error: ") + ErrorMessage(e));
         return false;
@@ -1551,7 +1556,8 @@ void TMirel32_::LoadOrKeepTransfer(const QDomElement &Element, const std::functi
     }
     if (Count() > before)
         return;
-    Kept.append({before, Element.cloneNode(true).toElement(), QString()});
+    Kept.append({before, Element.cloneNode(true).toElement(), QString(),
+                 SubstFolderOf(SubstPathManager().get(), SUBSTPATH_PROJECTFOLDER)});
     const QString text = FormatText(GetLangText(QStringLiteral("msTransferKept"),
                                                 QStringLiteral("The transfer %s cannot be read. It stays in the "
                                                                "project as stored.")),

@@ -24,6 +24,7 @@
 #include "outside/uXMLMirelIntf.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
+#include "platform/uClientCall.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
@@ -34,11 +35,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -81,6 +86,43 @@ QString FormatS(QString Text, const QStringList &Args)
 }
 
 } // namespace
+
+QString TMirel32_::ProjectFileProblem(const QString &FileName, HRESULT *Code)
+{
+    if (Code)
+        *Code = S_OK;
+    if (FileName.isEmpty())
+        return QString();
+    const QFileInfo info(FileName);
+    if (!info.exists()) {
+        if (Code)
+            *Code = MakeHResult(0x80070002); // the file was not found
+        return FormatS(GetLangText(QStringLiteral("msNoFileOpen"), QStringLiteral("The file %s does not exist.")),
+                       {FileName});
+    }
+    QFile file(FileName);
+    if (info.isFile() && file.open(QIODevice::ReadOnly))
+        return QString();
+    if (Code)
+        *Code = E_ACCESSDENIED;
+    return FormatS(GetLangText(QStringLiteral("msOpenProjectFailed"),
+                               QStringLiteral("The project %s could not be opened: %s")),
+                   {FileName, info.isFile() ? file.errorString() : QStringLiteral("it is not a file")});
+}
+
+void TMirel32_::TellOpenProblem(const QString &FileName)
+{
+    const QString problem = ProjectFileProblem(FileName);
+    if (problem.isEmpty())
+        return;
+    Log(16, 0, QStringLiteral("openProject - error: ") + problem);
+    ShowMsg(16, 0, problem, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+    // A user's open is told at once; a client's call has been answered, and nobody may be there to close a box.
+    if (!FOpeningForClient) {
+        Beep(MB_ICONERROR);
+        MessageBox(GetMainForm(), problem, QString(), MB_OK | MB_ICONERROR);
+    }
+}
 
 bool TMirel32_::OpenFailed(const QString &FileName, const QString &Reason)
 {
@@ -136,6 +178,9 @@ bool TMirel32_::OpenProject(const QString &FileName, bool ShowSplash)
         Loading = false;
         return false;
     }
+    // A file named that cannot be found is said; the standard project opens in its place.
+    if (!FileName.isEmpty() && !FileExists(FileName))
+        TellOpenProblem(FileName);
     const QString displayName = FileExists(FileName) ? FileName : QStringLiteral("<standard project>");
     try {
         // 3.-6.
@@ -315,6 +360,33 @@ bool TMirel32_::NewProjectFromTemplate(const QString &TemplateFileName, bool Sho
 // ---------------------------------------------------------------------------------------------------------------
 // Queued requests: the path stays in this process; only the request's number travels with the message.
 
+namespace {
+bool IsFileOfProject(const TMRProject_ *Project, const QString &FileName)
+{
+    return Project && !FileName.isEmpty()
+           && QString::localeAwareCompare(FileName.toLower(), Project->FileName.toLower()) == 0;
+}
+} // namespace
+
+void TMirel32_::PostClientOpenProject(const QString &FileName)
+{
+    // Over the bus a file that cannot be found or read fails the call with the reason, and nothing is posted (the
+    // open project's own file is left to the reopen question, which a client's call answers No).
+    if (InClientCall() && !IsFileOfProject(Project, FileName)) {
+        HRESULT code = S_OK;
+        const QString problem = ProjectFileProblem(FileName, &code);
+        if (!problem.isEmpty()) {
+            Log(16, 0, QStringLiteral("openProject - error: ") + problem);
+            ShowMsg(16, 0, problem, GetLangText(QStringLiteral("txError"), QStringLiteral("Error")), QString());
+            throw EOleError(problem, code);
+        }
+    }
+    const quint32 before = FNextOpenRequest;
+    PostOpenProject(FileName, false);
+    if (FNextOpenRequest != before)
+        FClientOpenRequests.insert(FNextOpenRequest);
+}
+
 void TMirel32_::PostOpenProject(const QString &FileName, bool IsNew)
 {
     QString name = FileName;
@@ -322,8 +394,12 @@ void TMirel32_::PostOpenProject(const QString &FileName, bool IsNew)
         if (name.isEmpty() && Templates)
             if (TTemplateItem_ *item = Templates->GetDefaultItem())
                 name = item->FileName;
-    } else if (Project && !name.isEmpty()
-               && QString::localeAwareCompare(name.toLower(), Project->FileName.toLower()) == 0) {
+    } else if (IsFileOfProject(Project, name)) {
+        if (InClientCall()) {
+            // Nobody may be there to answer: the question's default answer, No, leaves the project as it is.
+            Log(64, 0, QStringLiteral("openProject: ") + name + QStringLiteral(" is the open project; not read again"));
+            return;
+        }
         const QString text = FormatS(GetLangText(QStringLiteral("msBackProjectQuery"),
                                                  QStringLiteral("Reload the project %s as stored?")),
                                      {Project->FileName});
@@ -350,7 +426,14 @@ bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
     const QString name = FOpenRequests.take(Number);
     SetScreenCursor(crHourGlass);
     // 2.
+    const bool forClient = FClientOpenRequests.remove(Number);
+    const bool wasForClient = std::exchange(FOpeningForClient, forClient);
+    // A client's open runs after its call was answered; what it would ask takes the default answer all the same.
+    std::optional<TClientCallScope> clientCall;
+    if (forClient)
+        clientCall.emplace();
     const bool opened = IsNew ? NewProjectFromTemplate(name, true) : OpenProject(name, true);
+    FOpeningForClient = wasForClient;
     // 3. The next idle pass finishes the opening.
     if (opened) {
         LoadStage2Pending = true;
@@ -728,6 +811,11 @@ bool TMirel32_::ChooseProjectFile(bool ForSave, QString &FileName)
     call.FileName = FileName;
     call.OverwritePrompt = ForSave;
     call.FileMustExist = !ForSave;
+    if (InClientCall()) {
+        // No file dialog waits for a user during a client's call: nothing is chosen.
+        Log(48, 0, QStringLiteral("ChooseProjectFile: no file dialog during a client's call"));
+        return false;
+    }
     if (!ExecuteFileDialog(call) || call.FileName.isEmpty())
         return false;
     FileName = call.FileName;

@@ -106,6 +106,10 @@ public:
 
     // ---- project and data
     virtual void PostOpenProject(const QString &FileName, bool IsNew) = 0;
+    // An open asked for by a client. Over the bus nothing waits on a question: a file that cannot be found or read
+    // fails the call with its reason and nothing is posted; the file of the open project is not read again (the
+    // default answer of the reopen question, No).
+    virtual void PostClientOpenProject(const QString &FileName) { PostOpenProject(FileName, false); }
     virtual bool CloseCurrentProject() = 0;
     virtual bool SaveCurrentProject() = 0;
     virtual void ClearObjects() = 0;

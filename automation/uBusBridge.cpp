@@ -1,4 +1,5 @@
 #include "automation/uBusBridge.h"
+#include "platform/uClientCall.h"
 
 #include "automation/uAutoObject.h"
 #include "automation/uBusValues.h"
@@ -613,6 +614,7 @@ bool TBusBridge::handleMessage(const QDBusMessage &Message, const QDBusConnectio
     }
     // The bridge lives until its last call has replied, also when the program stops it meanwhile.
     ++FCallDepth;
+    const TClientCallScope clientCall;
     const auto leave = qScopeGuard([this] {
         if (--FCallDepth == 0 && FDeletePending)
             deleteLater();

@@ -344,14 +344,30 @@ HRESULT TMRProject::get_FileName(QString &Value)
     return GetValue(Value, [&] { return Need(FProject)->FileName; });
 }
 
+namespace {
+// A save refused because another program changed the file fails the call with that reason.
+HRESULT SavedOrRefused(TMRProject_ *Project, bool Saved)
+{
+    if (!Saved && !Project->LastSaveError().isEmpty())
+        throw EOleError(Project->LastSaveError(), E_FAIL);
+    return Saved ? S_OK : E_UNEXPECTED;
+}
+} // namespace
+
 HRESULT TMRProject::saveAs(const QString &FileName, HRESULT &RetValue)
 {
-    return Guard([&] { RetValue = Need(FProject)->SaveAs(FileName) ? S_OK : E_UNEXPECTED; });
+    return Guard([&] {
+        TMRProject_ *project = Need(FProject);
+        RetValue = SavedOrRefused(project, project->SaveAs(FileName));
+    });
 }
 
 HRESULT TMRProject::save(HRESULT &RetValue)
 {
-    return Guard([&] { RetValue = Need(FProject)->Save() ? S_OK : E_UNEXPECTED; });
+    return Guard([&] {
+        TMRProject_ *project = Need(FProject);
+        RetValue = SavedOrRefused(project, project->Save());
+    });
 }
 
 HRESULT TMRProject::get_fileExists(qint32 &Value)

@@ -329,7 +329,10 @@ HRESULT TMirel32::get_language(qint32 &Value)
 HRESULT TMirel32::openProject(const QString &ProjectName, HRESULT &RetValue)
 {
     RetValue = 0;
-    return WithApplication([&](IAutomationHost *App) { App->PostOpenProject(ProjectName, false); });
+    const HRESULT result = WithApplication([&](IAutomationHost *App) { App->PostClientOpenProject(ProjectName); });
+    if (FAILED(result))
+        RetValue = result;
+    return result;
 }
 
 HRESULT TMirel32::newProject()
@@ -360,7 +363,12 @@ HRESULT TMirel32::showTemplatesWindow()
 
 HRESULT TMirel32::closeCurrentProject()
 {
-    return WithApplication([](IAutomationHost *App) { App->CloseCurrentProject(); });
+    return WithApplication([](IAutomationHost *App) {
+        // A close that is refused (a command runs, the project was not saved, a handler kept it) is a failure the
+        // client hears of.
+        if (!App->CloseCurrentProject())
+            throw EOleError(QStringLiteral("The project was not closed"), E_ABORT);
+    });
 }
 
 HRESULT TMirel32::clearObjects()

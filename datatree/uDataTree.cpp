@@ -483,7 +483,7 @@ void TDataItem_::OpenData()
             if (!Tree->HasRestriction(dr_noOpenDatabase) && entry && !entry->connected()) {
                 const bool expanded = Node && Node->isExpanded();
                 entry->connect(1);
-                Tree->FreeSubtree(Node);
+                Tree->FreeChildNodes(Node);
                 if (const ComPtr<ITWMSEntry> server = Entry.query<ITWMSEntry>())
                     if (const ComPtr<ITWMSLayers> layers = server->layers())
                         for (qint32 i = 0; i < layers->count(); ++i)
@@ -532,7 +532,7 @@ void TDataItem_::OpenData()
                     }
                 }
                 Tree->ReportDataSystems(Entry, before);
-                Tree->FreeSubtree(Node);
+                Tree->FreeChildNodes(Node);
                 for (qint32 i = 0; tables && i < tables->count(); ++i)
                     if (const auto table = tables->item(i))
                         Tree->AddTable(Node, table);
@@ -761,7 +761,7 @@ TDataTree_::~TDataTree_()
         it.key()->Watchers.removeOne(this);
     FWatched.clear();
     if (FProjectItem && FProjectItem->Node)
-        FreeSubtree(FProjectItem->Node);
+        FreeChildNodes(FProjectItem->Node);
     if (FProjectItem) {
         TTreeNode *root = FProjectItem->Node;
         delete FProjectItem;
@@ -1673,6 +1673,80 @@ void TDataTree_::ForgetInMapWindows(TDataItem_ *Item)
                     layer->DataItem = nullptr;
 }
 
+void TDataTree_::ForgetInMapWindows(const QSet<TDataItem_ *> &Going)
+{
+    if (Going.isEmpty() || !Application || !Application->GetMapWindows())
+        return;
+    for (int i = 0; i < Application->GetMapWindows()->Count(); ++i)
+        if (TMapWindow_ *window = Application->GetMapWindows()->Items(i); window && window->Legend)
+            for (int j = 0; j < window->Legend->Count(); ++j)
+                if (TMapLegendItem_ *layer = window->Legend->GetItemByIndex(j);
+                    layer && layer->DataItem && Going.contains(dynamic_cast<TDataItem_ *>(layer->DataItem)))
+                    layer->DataItem = nullptr;
+}
+
+void TDataTree_::FreeChildNodes(TTreeNode *Node)
+{
+    if (!Node || Node->childCount() == 0)
+        return;
+    // The children leave the view at once: one removal of rows, not one for each, which would have the view's
+    // model search and shift its rows again for every node.
+    const QList<QTreeWidgetItem *> children = Node->takeChildren();
+    QList<TDataItem_ *> going;
+    QList<QTreeWidgetItem *> pending(children.crbegin(), children.crend());
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem *node = pending.takeLast();
+        if (TDataItem_ *item = ItemOfNode(node))
+            going.append(item);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.append(node->child(i));
+    }
+    const QSet<TDataItem_ *> goingSet(going.cbegin(), going.cend());
+    try {
+        if (!FDestroying && EditedItem && goingSet.contains(EditedItem)) {
+            EditedItem = nullptr;
+            if (OnEditedDatabaseChanged)
+                OnEditedDatabaseChanged(nullptr);
+        }
+    } catch (const std::exception &e) {
+        WriteLog(16, SourceTree, QStringLiteral("Remove_ - error:") + ExceptionMessage(e));
+    }
+    QSet<const void *> entries;
+    for (TDataItem_ *item : going) {
+        UnindexItem(item);
+        if (item->Entry)
+            entries.insert(dynamic_cast<const void *>(item->Entry.get()));
+    }
+    Items.removeIf([&goingSet](TDataItem_ *Item) { return goingSet.contains(Item); });
+    // The entries of the items leave the collection, walked once from its end (so that taking every entry out
+    // costs no shifting of the others).
+    if (!FDestroying && !entries.isEmpty()) {
+        try {
+            if (const ComPtr<ITDataCollection> collection = GetDataCollection())
+                for (qint32 i = collection->count() - 1; i >= 0 && !entries.isEmpty(); --i)
+                    if (entries.remove(dynamic_cast<const void *>(collection->item(i).get())))
+                        collection->Delete(i);
+        } catch (const std::exception &e) {
+            WriteLog(16, SourceTree, QStringLiteral("Remove_ - error:") + ExceptionMessage(e));
+        }
+    }
+    ForgetInMapWindows(goingSet);
+    for (TDataItem_ *&field : {std::ref(EditedItem), std::ref(DragItem), std::ref(SavedEditedItem),
+                               std::ref(SelectedInList)})
+        if (field && goingSet.contains(field))
+            field = nullptr;
+    for (TDataItem_ *item : going) {
+        if (CaptionEditNode && item->Node == CaptionEditNode)
+            CaptionEditNode = nullptr;
+        // Everything the item's destructor would do with the tree is done above for all of them.
+        item->Tree = nullptr;
+        item->Entry = {};
+        FreeItem(item);
+    }
+    // A detached node frees its children with it.
+    qDeleteAll(children);
+}
+
 void TDataTree_::RemoveItem(TDataItem_ *Item)
 {
     if (!Item)
@@ -1711,32 +1785,6 @@ void TDataTree_::FreeItem(TDataItem_ *Item)
     }
 }
 
-void TDataTree_::FreeSubtree(TTreeNode *Node)
-{
-    if (!Node)
-        return;
-    if (FDestroying) {
-        // The whole tree goes: the children leave the view at once (one removal of rows, not one for each, which
-        // would lay the view out again each time).
-        const QList<QTreeWidgetItem *> children = Node->takeChildren();
-        for (qsizetype i = children.size() - 1; i >= 0; --i) {
-            auto *child = static_cast<TTreeNode *>(children[i]);
-            FreeSubtree(child);
-            if (TDataItem_ *item = ItemOfNode(child))
-                FreeItem(item);
-            delete child;
-        }
-        return;
-    }
-    while (Node->childCount() > 0) {
-        TTreeNode *child = Node->Child(Node->childCount() - 1);
-        FreeSubtree(child);
-        if (TDataItem_ *item = ItemOfNode(child))
-            FreeItem(item);
-        delete child;
-    }
-}
-
 void TDataTree_::DeleteChildren(TDataItem_ *Item)
 {
     if (!Item)
@@ -1744,23 +1792,7 @@ void TDataTree_::DeleteChildren(TDataItem_ *Item)
     try {
         if (Item != FProjectItem)
             RemoveItem(Item);
-        TTreeNode *node = Item->Node;
-        if (!node)
-            return;
-        for (int i = 0; i < node->childCount(); ++i) {
-            TTreeNode *child = node->Child(i);
-            TDataItem_ *childItem = ItemOfNode(child);
-            if (child->childCount() > 0)
-                DeleteChildren(childItem);
-            else
-                RemoveItem(childItem);
-            if (childItem) {
-                child->SetData(nullptr);
-                FreeItem(childItem);
-            }
-        }
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            delete node->child(i);
+        FreeChildNodes(Item->Node);
     } catch (const std::exception &e) {
         const auto *error = dynamic_cast<const Exception *>(&e);
         WriteLog(16, SourceTree, QStringLiteral("DeleteItem - error:") + (error ? error->Message() : QString::fromUtf8(e.what())));
@@ -1777,7 +1809,9 @@ void TDataTree_::DeleteItem(TDataItem_ *Item)
     // The node to select afterwards: the next visible one outside the deleted subtree, else the previous one,
     // else the parent; the root when the whole tree below it goes.
     QTreeWidgetItem *next = nullptr;
-    if (node && TreeView) {
+    if (node && TreeView && Item == FProjectItem) {
+        next = node;
+    } else if (node && TreeView) {
         for (QTreeWidgetItem *below = TreeView->itemBelow(node); below; below = TreeView->itemBelow(below))
             if (!InSubtree(below, node)) {
                 next = below;

@@ -18,6 +18,7 @@
 #include <QDomElement>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -720,7 +721,11 @@ private:
     bool IsOpenBy(const QString &Wanted, Test &&IsKind, Path &&PathOf) const;
     void FreeItem(TDataItem_ *Item);
     void ForgetInMapWindows(TDataItem_ *Item);
-    void FreeSubtree(TTreeNode *Node);
+    void ForgetInMapWindows(const QSet<TDataItem_ *> &Going);
+    // Frees every item and node below Node (Node stays) in time linear in their number: the nodes leave the view
+    // in one removal of rows, the items leave Items and the indexes in one pass, and their entries the data
+    // collection in one pass (not while the tree itself goes).
+    void FreeChildNodes(TTreeNode *Node);
 };
 
 // A WFS address for a user: the user goes into the address (the requests carry it) and a password into the credential

@@ -1,4 +1,5 @@
 #include "mapwindows/uDBWindows.h"
+#include "outside/uSubstPathManager.h"
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindowHelpers.h"
 #include "legend/uLegendHost.h"
@@ -598,13 +599,25 @@ void TDBWindow_::GridChangeRecsCounts(TMRActiveDBGrid *Sender)
 // ---------------------------------------------------------------------------------------------------------------
 // The "DBWindow" element
 
+void TDBWindow_::KeepStoredElement(const QDomElement &Element)
+{
+    StoredElement = Element.cloneNode(true).toElement();
+    ILegendHost *host = Application ? Application->LegendHost() : nullptr;
+    StoredReadFolder = SubstFolderOf(host ? host->SubstPathManager().get() : nullptr, SUBSTPATH_PROJECTFOLDER);
+}
+
 bool TDBWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 {
     try {
         TMRActiveDBGrid *grid = GridControl();
         if (!grid || !DataItem()) {
             // A window on a table of a source that did not open goes back into the file as it was read.
-            if (!StoredElement.isNull()) Parent.appendChild(Document.importNode(StoredElement, true));
+            if (!StoredElement.isNull()) {
+                const QDomNode copy = Document.importNode(StoredElement, true);
+                ILegendHost *host = Application ? Application->LegendHost() : nullptr;
+                RebaseKeptPaths(copy, StoredReadFolder, host ? host->SubstPathManager().get() : nullptr);
+                Parent.appendChild(copy);
+            }
             return true;
         }
         const QString key = grid->TableKey();
@@ -679,7 +692,7 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     if (!entry) {
         // A table that is not open (its source missing or unreadable, or not in the data tree): the window stays
         // empty, is written back as read and is named in the message pane.
-        StoredElement = Element.cloneNode(true).toElement();
+        KeepStoredElement(Element);
         ILegendHost *host = Application ? Application->LegendHost() : nullptr;
         if (!host) return;
         const QString text = FormatMessage(
@@ -1027,7 +1040,7 @@ void TDBWindows_::LoadFromXML(const QList<QDomElement> &Nodes)
             try {
                 window->LoadFromXML(child.toElement());
             } catch (const std::exception &e) {
-                window->StoredElement = child.toElement().cloneNode(true).toElement();
+                window->KeepStoredElement(child.toElement());
                 Log(DBW_LOG_ERROR, QStringLiteral("LoadFromXML - error: ") + ExceptionMessage(e));
             }
             AnnounceNewPrimaryWindow();

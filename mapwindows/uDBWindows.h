@@ -72,6 +72,9 @@ public:
     // False when the window was written but failed; a window that shows no data-tree table writes nothing, unless
     // it was read for a table of a source that did not open: then StoredElement, the element as read, goes back.
     QDomElement StoredElement;
+    // The project folder of the file StoredElement was read from: its paths are stored again for the file written.
+    QString StoredReadFolder;
+    void KeepStoredElement(const QDomElement &Element);
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
     void LoadFromXML(const QDomElement &Element);
 

@@ -1604,6 +1604,31 @@ bool TMapWindow_::LoadFromXML(const TXmlNode &Node)
     return ok;
 }
 
+void TMapWindow_::FormResize()
+{
+    TWindow_::FormResize();
+    if (!FStoredView)
+        return;
+    // Once the control has its new size too (the form's children are laid out after the form's own event).
+    QMetaObject::invokeMethod(this, [this] { ApplyStoredView(); }, Qt::QueuedConnection);
+}
+
+void TMapWindow_::ApplyStoredView()
+{
+    const ComPtr<IMirOcxCtr> ocx = FStoredView && !FApplyingStoredView ? Ocx() : ComPtr<IMirOcxCtr>();
+    if (!ocx)
+        return;
+    // The same view again: not a new entry of the history.
+    const bool record = RecordNextView;
+    RecordNextView = false;
+    FApplyingStoredView = true;
+    const HRESULT shown = ocx->SetExtent(FStoredView->VMin, FStoredView->HMin, FStoredView->VSize, FStoredView->HSize, 1);
+    FApplyingStoredView = false;
+    RecordNextView = record;
+    if (FAILED(shown))
+        FStoredView.reset();
+}
+
 bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
 {
     RecordNextView = false;
@@ -1625,8 +1650,13 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
                             .arg(Element.attribute(QStringLiteral("CoordSys"))));
     SetCurrentCS(code);
     ReportUnknownCoordSys();
-    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
-        OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
+    FStoredView = TStoredView{vMin, hMin, vSize, hSize};
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
+        FApplyingStoredView = true;
+        const HRESULT shown = ocx->SetExtent(vMin, hMin, vSize, hSize, 1);
+        FApplyingStoredView = false;
+        OleCheck(shown);
+    }
     if (History) {
         History->Clear();
         History->Add(CoordSys, hMin, vMin, hSize, vSize, 0);

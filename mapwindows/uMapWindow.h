@@ -3,6 +3,8 @@
 // element of the project file.
 #pragma once
 
+#include <optional>
+
 #include "mapwindows/uMapWindowsHost.h"
 #include "mapwindows/uWindows.h"
 #include "legend/uLegendWindow.h"
@@ -206,6 +208,11 @@ public:
     bool SaveToXML(QDomDocument &Document, QDomElement &Parent);
     bool LoadFromXML(const TXmlNode &Element);
     bool LoadViewPortFromXML(const QDomElement &Element);
+    // The stored view is shown again each time the window changes its size until the view is changed otherwise: a
+    // window read before it reaches its final size (a maximised one while the main window opens) shows the stored
+    // scale and centre, not the scale the extent had in the smaller window.
+    void FormResize() override;
+    bool StoredViewPending() const { return FStoredView.has_value(); }
 
     // ---- handlers of the form's and the control's events
     void FormActivate();
@@ -258,6 +265,12 @@ public:
     static inline const QString LogSource = QStringLiteral("IMapWindow");
 
 private:
+    struct TStoredView {
+        double VMin = 0, HMin = 0, VSize = 0, HSize = 0;
+    };
+    std::optional<TStoredView> FStoredView;
+    bool FApplyingStoredView = false;
+    void ApplyStoredView();
     TMapWindow_(IMapWindowsHost *Application, TMapWindows_ *Collection, TMapWindowF *Form);
     void Construct(qint32 Number);
     void InstallHandlers();

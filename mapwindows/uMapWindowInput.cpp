@@ -344,6 +344,9 @@ void TMapWindow_::ControlTestAbortDraw(QObject *, qint32, qint32 &Abort)
 
 void TMapWindow_::ControlAfterChangeView(QObject *, double V1, double H1, double VD, double HD)
 {
+    // A view changed otherwise than by showing the stored one again ends the stored view's hold.
+    if (!FApplyingStoredView)
+        FStoredView.reset();
     if (RecordNextView) {
         AutoFitPending = false;
         if (History)

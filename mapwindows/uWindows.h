@@ -51,7 +51,7 @@ public:
     virtual void DoSetCaption(const QString &Text);
 
     void FormClose();
-    void FormResize();
+    virtual void FormResize();
 
     // The widget that holds the window's place, size and state: the MDI sub-window a child form sits in, else the
     // form itself; nullptr without a form.

@@ -1,6 +1,7 @@
 // The data collection's element in the project file.
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uSubstPathManager.h"
 #include "outside/uMRWms.h"
 
 #include <QDebug>
@@ -156,20 +157,25 @@ HRESULT TDataCollection::saveToXML(QDomDocument &doc, QDomElement &node, qint32,
         }
         // What the file held for the entry that this version does not know goes back with it.
         if (const auto extra = FKeptExtras.constFind(entry.get()); extra != FKeptExtras.constEnd()) {
-            const QDomNamedNodeMap attributes = extra->attributes();
+            const QDomElement copy = doc.importNode(*extra, true).toElement();
+            RebaseKeptPaths(copy, FKeptReadFolder, paths);
+            const QDomNamedNodeMap attributes = copy.attributes();
             for (int i = 0; i < attributes.count(); ++i) {
                 const QDomAttr a = attributes.item(i).toAttr();
                 if (!e.hasAttribute(a.name()))
                     e.setAttribute(a.name(), a.value());
             }
-            for (QDomNode child = extra->firstChild(); !child.isNull(); child = child.nextSibling())
-                e.appendChild(doc.importNode(child, true));
+            while (!copy.firstChild().isNull())
+                e.appendChild(copy.firstChild());
         }
         node.appendChild(e);
     }
     // The entries this version could not read, as the file held them.
-    for (const QDomElement &kept : std::as_const(FKeptEntries))
-        node.appendChild(doc.importNode(kept, true));
+    for (const QDomElement &kept : std::as_const(FKeptEntries)) {
+        const QDomNode copy = doc.importNode(kept, true);
+        RebaseKeptPaths(copy, FKeptReadFolder, paths);
+        node.appendChild(copy);
+    }
     return S_OK;
 }
 
@@ -318,6 +324,7 @@ HRESULT TDataCollection::ReadXML(const QDomElement &node, ISubstPathManager *pat
     }
     if (!append)
         clear();
+    FKeptReadFolder = SubstFolderOf(paths, SUBSTPATH_PROJECTFOLDER);
     for (auto &entry : items) {
         Index(entry.get());
         FItems.push_back(std::move(entry));

@@ -623,7 +623,10 @@ void TDataCollection::Index(ITDataEntry *Entry)
 {
     FObjects.insert(CollectedObject(Entry), Entry);
     FByName.insert(CollectedName(Entry->name()), Entry);
-    FByPath.Insert(CollectedPath(Entry), Entry);
+    // Entries without a path (grids, map sheets, servers) are never looked up by one: kept out of the index, so
+    // that taking one out does not pass all the others of the empty path.
+    if (const QString path = CollectedPath(Entry); !path.isEmpty())
+        FByPath.Insert(path, Entry);
     if (auto *watched = dynamic_cast<TWatchedEntry *>(Entry))
         watched->Watchers.append(this);
     else
@@ -635,7 +638,8 @@ void TDataCollection::Unindex(ITDataEntry *Entry)
     FKeptExtras.remove(Entry);
     FObjects.remove(CollectedObject(Entry));
     FByName.remove(CollectedName(Entry->name()), Entry);
-    FByPath.Remove(CollectedPath(Entry), Entry);
+    if (const QString path = CollectedPath(Entry); !path.isEmpty())
+        FByPath.Remove(path, Entry);
     if (auto *watched = dynamic_cast<TWatchedEntry *>(Entry))
         watched->Watchers.removeOne(this);
     else
@@ -657,8 +661,12 @@ void TDataCollection::EntryRenamed(const void *Object, const QString &Old, const
 
 void TDataCollection::EntryMoved(const void *Object, const QString &Old, const QString &New)
 {
-    if (ITDataEntry *entry = EntryOfObject(Object))
-        FByPath.Rename(Old, New, entry);
+    if (ITDataEntry *entry = EntryOfObject(Object)) {
+        if (!Old.isEmpty())
+            FByPath.Remove(Old, entry);
+        if (!New.isEmpty())
+            FByPath.Insert(New, entry);
+    }
 }
 
 ComPtr<ITDataEntry> TDataCollection::item(qint32 index)

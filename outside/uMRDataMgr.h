@@ -314,6 +314,9 @@ private:
     QList<QDomElement> FKeptEntries;
     QHash<const ITDataEntry *, QDomElement> FKeptExtras;
     QStringList FKeptUnread, FKeptUnknown;
+    // The project folder of the file the kept elements were read from: their paths are stored again for the file
+    // written.
+    QString FKeptReadFolder;
 };
 
 class TDataSet : public TComObject, public ITDataSet {

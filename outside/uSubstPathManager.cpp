@@ -1,7 +1,9 @@
 #include "outside/uSubstPathManager.h"
 
 #include <QDir>
+#include <QDomNode>
 #include <QFileInfo>
+#include <QList>
 
 namespace {
 QString Slashes(const QString &path)
@@ -221,5 +223,51 @@ HRESULT TSubstPathManager::saveToRegistry(HKEY root, const QString &key)
         return S_OK;
     } catch (const Exception &) {
         return E_FAIL;
+    }
+}
+
+QString SubstFolderOf(ISubstPathManager *Paths, const QString &Name)
+{
+    if (!Paths)
+        return QString();
+    qint32 index = -1;
+    Paths->indexOfName(Name, index);
+    return index >= 0 ? TSubstPathManager::NormalizeFolder(Paths->folder(index)) : QString();
+}
+
+void RebaseKeptPaths(QDomNode Node, const QString &ReadFolder, ISubstPathManager *Paths)
+{
+    if (!Paths || Node.isNull() || ReadFolder.isEmpty())
+        return;
+    const QString from = TSubstPathManager::NormalizeFolder(ReadFolder);
+    const QString now = SubstFolderOf(Paths, SUBSTPATH_PROJECTFOLDER);
+    if (from.compare(now, Qt::CaseInsensitive) == 0)
+        return;
+    const QString token = QLatin1Char('%') + SUBSTPATH_PROJECTFOLDER + QLatin1Char('%');
+    const auto rebased = [&](const QString &Value) {
+        QString rest = Slashes(Value.mid(token.size()));
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+            rest.prepend(QLatin1Char('/'));
+        const QString full = from.endsWith(QLatin1Char('/')) && rest.startsWith(QLatin1Char('/'))
+                                 ? from + rest.mid(1)
+                                 : from + rest;
+        return Paths->substitutePath(full);
+    };
+    QList<QDomNode> pending{Node};
+    while (!pending.isEmpty()) {
+        QDomNode node = pending.takeLast();
+        if (node.isElement()) {
+            const QDomNamedNodeMap attributes = node.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                QDomAttr attribute = attributes.item(i).toAttr();
+                if (attribute.value().startsWith(token, Qt::CaseInsensitive))
+                    attribute.setValue(rebased(attribute.value()));
+            }
+        } else if (node.isText() || node.isCDATASection()) {
+            if (node.nodeValue().startsWith(token, Qt::CaseInsensitive))
+                node.setNodeValue(rebased(node.nodeValue()));
+        }
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            pending.append(child);
     }
 }

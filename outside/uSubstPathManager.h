@@ -48,3 +48,14 @@ private:
     // The entry whose folder holds the path (normalised), -1 when none.
     int Match(const QString &path) const;
 };
+
+class QDomNode;
+
+// The folder a name stands for in Paths, as the manager keeps it ("" when Paths is nil or the name is unknown).
+QString SubstFolderOf(ISubstPathManager *Paths, const QString &Name);
+// What a reader keeps without reading it holds its paths as the file stored them ("%_ProjectFolder%/lib/own.sli").
+// Written into a file of another folder, every attribute value and text below Node (Node included) that begins with
+// "%_ProjectFolder%" is expanded with ReadFolder, the project folder of the file it was read from, and stored again
+// by Paths for the folder written to, the rule of the paths of open data: it names the same file after a Save As.
+// Nothing changes while the project folder is the one it was read with.
+void RebaseKeptPaths(QDomNode Node, const QString &ReadFolder, ISubstPathManager *Paths);

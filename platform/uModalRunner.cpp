@@ -1,4 +1,6 @@
 #include "platform/uModalRunner.h"
+#include "platform/uClientCall.h"
+#include "platform/uPlatformLog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -98,6 +100,14 @@ void SetModalResult(QDialog *form, int result)
 
 int ShowMessageCall(TMessageCall call)
 {
+    // During a client's call the program's own boxes are not shown: nobody may be there to close them, and the
+    // call would wait for ever. The box's default answer holds; the log keeps its text.
+    if (InClientCall() && ModalHandler() == &gRealHandler) {
+        const int answer = DefaultMessageAnswer(call);
+        PlatformLog(48, QStringLiteral("MessageBox"),
+                    QStringLiteral("not shown during a client's call, answered %1: %2").arg(answer).arg(call.Text));
+        return answer;
+    }
     return ModalHandler()->Message(call);
 }
 
@@ -293,3 +303,13 @@ void TRealModalHandler::Beep(int)
 {
     QApplication::beep();
 }
+
+namespace {
+int ClientCallDepth = 0;
+} // namespace
+
+TClientCallScope::TClientCallScope() { ++ClientCallDepth; }
+
+TClientCallScope::~TClientCallScope() { --ClientCallDepth; }
+
+bool InClientCall() { return ClientCallDepth > 0; }

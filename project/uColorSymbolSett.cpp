@@ -97,6 +97,12 @@ bool TColorSymbolSett_::DrawHolds(const TSymbolTransferDraw *Draw, qint32 Number
     return Draw && Draw->Items.IndexOfObj(OleVariant(int(Number))) >= 0;
 }
 
+void TColorSymbolSett_::FollowDefaultLibrary()
+{
+    if (!LibraryEntry())
+        SymbolLibrary = DefaultLibraryID();
+}
+
 bool TColorSymbolSett_::SymbolExists() const
 {
     TSymbolLibsItem *entry = LibraryEntry();

@@ -27,6 +27,9 @@ public:
     void SetDefaults();
     // Whether the library SymbolLibrary is open and its drawing object of the kind holds Symbol.
     bool SymbolExists() const;
+    // A setting whose library is not open (after a file's libraries were read: the standard library took the id
+    // the file stored for it) takes the id of the application's default library.
+    void FollowDefaultLibrary();
     // Sets Symbol to Number when the current library holds it for the kind: 1, otherwise 0 and Symbol unchanged.
     qint32 SetSymbolChecked(qint32 Number);
     // Paints the setting into (0, 0, Width, Height): a white background (black for a colour whose three bytes are

@@ -18,6 +18,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uModalRunner.h"
+#include "platform/uClientCall.h"
 #include "platform/uCodePage.h"
 #include "platform/uComObj.h"
 #include "platform/uRegistry.h"
@@ -35,6 +36,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <chrono>
 #include <utility>
 #include <pwd.h>
@@ -440,6 +446,8 @@ void TMRProject_::KeepSections(const QDomDocument &Doc)
     FKept.clear();
     FKeptChildren.clear();
     FKeptUnknown.clear();
+    FKeptReadFolder = SubstFolderOf(FApplication ? FApplication->SubstPathManager().get() : nullptr,
+                                    SUBSTPATH_PROJECTFOLDER);
     const QDomElement root = Doc.documentElement();
     for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString name = child.tagName();
@@ -565,6 +573,7 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
         ahead = ReadFileAhead(AFileName);
     if (ahead.FileName.isEmpty())
         return false;
+    NoteDiskState(AFileName);
     const QByteArray data = std::move(ahead.Text);
     Lap(QStringLiteral("read"));
     // The data sources are scanned on other threads from here on (or since the file was read ahead, which read its
@@ -706,8 +715,12 @@ bool TMRProject_::LoadFromFile(const QString &AFileName)
     // o. Default colours and symbols.
     Step(QStringLiteral("loadDefaultColorSymbols"), [&] {
         const QDomElement e = FSections.elementsByTagName(QStringLiteral("DefaultColorSymbol")).item(0).toElement();
-        if (e.isNull())
+        if (e.isNull()) {
+            // The settings made before the libraries were read name the default library by the id it had then.
+            for (TColorSymbolSett_ *setting : {FDefaultArea.get(), FDefaultLine.get(), FDefaultPoint.get()})
+                setting->FollowDefaultLibrary();
             return;
+        }
         FDefaultArea->LoadFromXML(e);
         FDefaultLine->LoadFromXML(e);
         FDefaultPoint->LoadFromXML(e);
@@ -842,8 +855,24 @@ bool TMRProject_::LoadDataAndWindows()
     DropLightSections(QStringLiteral("Categories"));
     Lap(QStringLiteral("Categories"));
     const QList<TXmlNode> ports = ElementsInFile(QStringLiteral("ViewPorts"));
-    if (!ports.isEmpty())
-        FNamedViewPorts->LoadFromXML(ports);
+    if (!ports.isEmpty()) {
+        FNamedViewPorts->LoadKeepingFromXML(ports);
+        // What could not be read stays in the file as stored; the message pane names it once.
+        if (FApplication)
+            for (const TNamedViewPorts_::TKeptViewPort &kept : FNamedViewPorts->KeptUnread()) {
+                QString description;
+                for (const auto &[name, value] : kept.Attributes)
+                    if (name == QLatin1String("Description"))
+                        description = value;
+                const QString own = Text(QStringLiteral("msViewPortKept"));
+                FApplication->ShowWarningMsg(
+                    Text(QStringLiteral("txWarning")),
+                    SubstituteFormat(own.isEmpty() ? QStringLiteral("The view %s cannot be read. It stays in the "
+                                                                    "project as stored.")
+                                                   : own,
+                                     {description}));
+            }
+    }
     DropLightSections(QStringLiteral("ViewPorts"));
     Lap(QStringLiteral("ViewPorts"));
     const QList<TXmlNode> dataTree = LightSections(QStringLiteral("DataTree"));
@@ -1055,8 +1084,12 @@ void TMRProject_::AppendKept(QDomElement Parent, const QString &Name)
 {
     QDomDocument doc = Parent.ownerDocument();
     const auto &source = Name.contains(QLatin1Char('/')) || MarkerSections.contains(Name) ? FKeptChildren : FKept;
-    for (const QDomElement &e : source.value(Name))
-        Parent.appendChild(doc.importNode(e, true));
+    const ComPtr<ISubstPathManager> paths = FApplication ? FApplication->SubstPathManager() : ComPtr<ISubstPathManager>();
+    for (const QDomElement &e : source.value(Name)) {
+        const QDomNode copy = doc.importNode(e, true);
+        RebaseKeptPaths(copy, FKeptReadFolder, paths.get());
+        Parent.appendChild(copy);
+    }
 }
 
 void TMRProject_::BuildDocument(QDomDocument &Doc)
@@ -1187,6 +1220,7 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     Lap(QStringLiteral("Categories"));
     for (const QDomElement &e : FKeptUnknown) {
         QDomElement copy = Doc.importNode(e, true).toElement();
+        RebaseKeptPaths(copy, FKeptReadFolder, paths.get());
         // The view ports and linked files anywhere in the file are read into the project's own lists, which it
         // writes as its own sections: kept here as well, they would be read once more at every open.
         for (const QString &name : {QStringLiteral("ViewPorts"), QStringLiteral("LinkedFiles")}) {
@@ -1201,10 +1235,90 @@ void TMRProject_::BuildDocument(QDomDocument &Doc)
     }
 }
 
+namespace {
+// The new file's bytes reach the disk before it is renamed over the old one, so that a crash right after the
+// rename leaves the whole new file, not an empty one.
+bool FlushToDisk(QSaveFile &File)
+{
+    if (!File.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(File.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+void FlushFolderToDisk(const QString &Folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(Folder);
+#endif
+}
+} // namespace
+
+void TMRProject_::NoteDiskState(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    FDiskFile = info.exists() ? info.absoluteFilePath() : QString();
+    FDiskModified = info.exists() ? info.lastModified() : QDateTime();
+    FDiskSize = info.exists() ? info.size() : -1;
+}
+
+QString TMRProject_::ChangedOnDisk(const QString &AFileName, bool Question)
+{
+    if (FDiskFile.isEmpty())
+        return QString();
+    const QFileInfo info(AFileName);
+    // Another file (a save under a new name) and a file gone since are no one else's work.
+    if (!info.exists() || info.absoluteFilePath() != FDiskFile)
+        return QString();
+    if (info.lastModified() == FDiskModified && info.size() == FDiskSize)
+        return QString();
+    const auto text = [this](const QString &Key, const QString &Fallback) {
+        const QString own = Text(Key);
+        return own.isEmpty() ? Fallback : own;
+    };
+    return Question ? SubstituteFormat(text(QStringLiteral("msProjectChangedOnDisk"),
+                                            QStringLiteral("The file %s was changed by another program after it "
+                                                           "was opened or saved here. Do you want to overwrite it?")),
+                                       {AFileName})
+                    : SubstituteFormat(text(QStringLiteral("msProjectChangedOnDiskNotSaved"),
+                                            QStringLiteral("The file %s was changed by another program after it was "
+                                                           "opened or saved here; it was not overwritten.")),
+                                       {AFileName});
+}
+
 bool TMRProject_::SaveToFile(const QString &AFileName)
 {
     Log(64, QStringLiteral("SaveToFile - start"), QStringLiteral("uMRProject"), 0);
     const TRegistryWriteBatch registryBatch;
+    FLastSaveError.clear();
+    // Another program's changes to the file are not overwritten silently: a user is asked (No by default), a
+    // client's call fails with the reason.
+    if (const QString changed = ChangedOnDisk(AFileName, !InClientCall()); !changed.isEmpty()) {
+        const bool overwrite = !InClientCall()
+                               && MessageBox(FApplication ? FApplication->GetMainForm() : nullptr, changed,
+                                             Text(QStringLiteral("txQuestion")),
+                                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                                      == IDYES;
+        if (!overwrite) {
+            FLastSaveError = InClientCall() ? changed : ChangedOnDisk(AFileName, false);
+            Log(48, QStringLiteral("SaveToFile - not saved: ") + FLastSaveError, QStringLiteral("uMRProject"), 0);
+            if (FApplication) {
+                // The folder names point at the project's own file again (a save under its name moved none).
+                QString ignored;
+                FApplication->PointProjectFolder(QFileInfo(FileName).isFile() ? FileName : QString(), ignored);
+            }
+            return false;
+        }
+    }
     if (FApplication) {
         QString previous;
         FApplication->PointProjectFolder(AFileName, previous);
@@ -1239,10 +1353,17 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
                          : file.errorString();
             file.cancelWriting();
             file.commit();
+        } else if (!FlushToDisk(file)) {
+            reason = QStringLiteral("the file could not be flushed to the disk");
+            file.cancelWriting();
+            file.commit();
         } else if (!file.commit()) {
             reason = file.errorString();
-        } else if (old.exists()) {
-            QFile::setPermissions(AFileName, old.permissions());
+        } else {
+            if (old.exists())
+                QFile::setPermissions(AFileName, old.permissions());
+            // The rename itself lasts once the folder is on the disk too.
+            FlushFolderToDisk(QFileInfo(AFileName).absolutePath());
         }
         Lap(QStringLiteral("serialise and write"));
     }
@@ -1267,6 +1388,7 @@ bool TMRProject_::SaveToFile(const QString &AFileName)
     Lap(QStringLiteral("release of the document before"));
     FileName = AFileName;
     FChanged = false;
+    NoteDiskState(AFileName);
     // The caption and the kernel's listeners hear of the save once the file is written.
     if (FApplication) {
         FApplication->UpdateProjectCaption(AFileName);
@@ -1284,6 +1406,11 @@ TMRProject_::TCloseAnswer TMRProject_::CanCloseQuery()
 {
     if (CloseQueryPar != 0 || !FChanged)
         return {true, false};
+    if (InClientCall()) {
+        // Nobody may be there to answer a client's close: the question's default answer, Yes, saves first.
+        Log(64, QStringLiteral("CanCloseQuery: saved first for a client's call"), QStringLiteral("uMRProject"), 0);
+        return {true, true};
+    }
     Beep(0);
     const int answer = MessageBox(FApplication ? FApplication->GetMainForm() : nullptr,
                                   SubstituteFormat(Text(QStringLiteral("msSaveProjectQuery")), {FileName}),

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QHash>
 #include <QList>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <array>
@@ -177,6 +178,9 @@ public:
     // Writes the whole document aside, then into a temporary file beside the target renamed over it; on any
     // failure nothing is replaced, the reason is logged and shown, and the result is false.
     bool SaveToFile(const QString &AFileName);
+    // Why the last save did not write its file when it was refused without a box (another program changed the
+    // file during a client's call); "" otherwise.
+    QString LastSaveError() const { return FLastSaveError; }
     // Test seam: when set and answering true, the write to disk fails.
     static inline std::function<bool()> WriteFault;
     // Seam for the benchmarks: told, part by part, the seconds a save or an open spent (on the clock, and on the
@@ -263,6 +267,16 @@ private:
     bool FLoading = true;
     bool FStage1Complete = false;
     bool FStage2Failed = false;
+    // The project's file as it was on disk when this project last read or wrote it: a file changed since by
+    // another program is not overwritten silently.
+    QString FDiskFile;
+    QDateTime FDiskModified;
+    qint64 FDiskSize = -1;
+    QString FLastSaveError;
+    void NoteDiskState(const QString &AFileName);
+    // The question (or, for a client, the error) when AFileName is the file last read or written and another
+    // program changed it since; "" when it did not.
+    QString ChangedOnDisk(const QString &AFileName, bool Question);
     // Between the stages: the application has not read the data tree, the windows and the lists yet.
     bool FStage2Pending = false;
     QString FAuthor, FDescription;
@@ -279,6 +293,8 @@ private:
     QHash<QString, QList<QDomElement>> FKept;
     QHash<QString, QList<QDomElement>> FKeptChildren;
     QList<QDomElement> FKeptUnknown;
+    // The project folder of the file the kept elements come from: their paths are stored again for the file written.
+    QString FKeptReadFolder;
     std::unique_ptr<TMRProjectSettings_> FSettings;
     std::unique_ptr<TCategories_> FCategories;
     std::unique_ptr<TExpressionList_> FExpressions1, FExpressions2;

@@ -192,9 +192,21 @@ void TNamedViewPorts_::LoadFromXML(const QList<TXmlNode> &Nodes)
     }
     for (const TXmlNode &list : Nodes)
         for (TXmlNode node = list.firstChild(); !node.isNull(); node = node.nextSibling())
-            if (node.isElement() && AnsiSameText(node.nodeName(), elViewPort))
-                ReadViewPort(node);
+            if (node.isElement() && AnsiSameText(node.nodeName(), elViewPort) && !ReadViewPort(node) && FKeeping)
+                FKeptUnread.append({Count(), node.nodeName(), node.attributes()});
     FConverter = nullptr;
+}
+
+void TNamedViewPorts_::LoadKeepingFromXML(const QList<TXmlNode> &Nodes)
+{
+    FKeeping = true;
+    try {
+        LoadFromXML(Nodes);
+    } catch (...) {
+        FKeeping = false;
+        throw;
+    }
+    FKeeping = false;
 }
 
 bool TNamedViewPorts_::ImportFromXML(const QByteArray &Data, QString &Reason)
@@ -230,8 +242,21 @@ void TNamedViewPorts_::SaveToXML(QDomElement Parent) const
 
 void TNamedViewPorts_::SaveItemsToXML(const TXmlOut &Element) const
 {
-    for (int i = 0; i < Count(); ++i)
+    qsizetype kept = 0;
+    const auto writeKept = [&](int Index) {
+        for (; kept < FKeptUnread.size() && (Index < 0 || FKeptUnread[kept].Before <= Index); ++kept) {
+            const TXmlOut element = Element.createElement(FKeptUnread[kept].Name);
+            if (element.isNull() || !Element.appendChild(element))
+                throw Exception(QStringLiteral("TNamedViewPorts_.SaveToXML: no parent element"));
+            for (const auto &[name, value] : FKeptUnread[kept].Attributes)
+                element.setAttribute(name, value);
+        }
+    };
+    for (int i = 0; i < Count(); ++i) {
+        writeKept(i);
         WriteViewPort(i, Element);
+    }
+    writeKept(-1);
 }
 
 bool TNamedViewPorts_::ReadViewPort(const TXmlNode &Element)

@@ -158,12 +158,25 @@ public:
     bool ImportFromXML(const QByteArray &Data, QString &Reason);
     // Reads one "ViewPort" element; false, nothing added, when it was skipped.
     bool ReadViewPort(const TXmlNode &Element);
+    // The project file's "ViewPort" elements that could not be read, as the file held them (name and attributes),
+    // from ReadKeptFromXML: written back among the items at their place (Before: the number of items before them),
+    // so that a save loses none.
+    struct TKeptViewPort {
+        int Before = 0;
+        QString Name;
+        QList<std::pair<QString, QString>> Attributes;
+    };
+    const QList<TKeptViewPort> &KeptUnread() const { return FKeptUnread; }
+    // LoadFromXML for the project's own file: an element that cannot be read is kept as read.
+    void LoadKeepingFromXML(const QList<TXmlNode> &Nodes);
     void WriteViewPort(int Index, const TXmlOut &Parent) const;
 
 private:
     ComPtr<INamedViewPorts> FTwin;
     // Held only while LoadFromXML runs.
     ComPtr<IDataConvertMR> FConverter;
+    QList<TKeptViewPort> FKeptUnread;
+    bool FKeeping = false;
 
     bool TextToInteger(const QString &Text, qint32 &Value) const;
 };

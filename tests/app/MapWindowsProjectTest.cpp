@@ -10,6 +10,7 @@
 
 #include "app/fMain.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QMdiArea>
 
@@ -191,6 +192,77 @@ TEST_F(MapWindowsProjectTest, AWindowMadeSmallerForTheWorkspaceShowsItsStoredVie
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Scale, first->Scale);
     EXPECT_NEAR(again->HSize, first->HSize, first->HSize * 1e-9);
+}
+
+// A maximised window read while the main window is still small (a file named on the command line is read before the
+// window system has given the main window its size) shows its stored scale and centre once it has its final size,
+// as the same file read into the grown main window does. A view changed afterwards keeps its scale at a resize.
+TEST_F(MapWindowsProjectTest, AMaximisedWindowReadBeforeTheMainWindowGrewShowsItsStoredScale)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    ASSERT_NE(App->Project, nullptr);
+    Main->show();
+    Main->resize(1200, 900);
+    QCoreApplication::processEvents();
+    const QString path = ProjectWith(QStringLiteral("max.xml"), {131073}, 131073);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(file.readAll()));
+        file.close();
+        QDomElement w = doc.elementsByTagName(QStringLiteral("MapWindow")).item(0).toElement();
+        QDomElement pos = doc.createElement(QStringLiteral("Position"));
+        for (const char *name : {"Left", "Top", "Minimize"})
+            pos.setAttribute(QLatin1String(name), 0);
+        pos.setAttribute(QStringLiteral("Width"), 400);
+        pos.setAttribute(QStringLiteral("Height"), 300);
+        pos.setAttribute(QStringLiteral("Maximize"), 1);
+        w.appendChild(pos);
+        QDomElement vp = doc.createElement(QStringLiteral("ViewPort"));
+        vp.setAttribute(QStringLiteral("VMin"), 1100000);
+        vp.setAttribute(QStringLiteral("HMin"), 600000);
+        vp.setAttribute(QStringLiteral("VSize"), 3000);
+        vp.setAttribute(QStringLiteral("HSize"), 4000);
+        vp.setAttribute(QStringLiteral("CoordSys"), 1001);
+        w.appendChild(vp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toByteArray(1));
+    }
+    // The stored extent fills the window on one side (the window's aspect adds to the other), about its centre.
+    const auto expectStoredView = [this] {
+        TMapWindow_ *w = App->ActiveMapWindow();
+        ASSERT_NE(w, nullptr);
+        const std::unique_ptr<TViewPort_> shown(w->GetCurrentViewPort());
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(std::min(shown->HSize / 4000, shown->VSize / 3000), 1.0, 0.01)
+            << shown->HSize << " x " << shown->VSize;
+        EXPECT_NEAR(shown->HMin + shown->HSize / 2, 602000, 40);
+        EXPECT_NEAR(shown->VMin + shown->VSize / 2, 1101500, 30);
+    };
+    // Read into the grown main window.
+    Open(path);
+    QCoreApplication::processEvents();
+    expectStoredView();
+
+    // Read while the main window is small, which then grows.
+    Main->resize(500, 400);
+    QCoreApplication::processEvents();
+    Open(path);
+    Main->resize(1200, 900);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    expectStoredView();
+
+    // Zoomed by a client: the next resize keeps that scale, as every resize does.
+    TMapWindow_ *window = App->ActiveMapWindow();
+    ASSERT_EQ(window->SetExtent(600000, 1100000, 1000, 1000), S_OK);
+    EXPECT_FALSE(window->StoredViewPending());
+    const double scale = window->Scale();
+    Main->resize(800, 600);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NEAR(window->Scale() / scale, 1.0, 0.01);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "app/uMirel32.h"
+#include "automation/uIMRProject.h"
 #include "automation/uMirel32Auto.h"
 #include "foundation/uActions.h"
 #include "foundation/uMessagesList.h"
@@ -11,6 +12,8 @@
 #include "foundation/uSmallServices.h"
 #include "foundation/uClassesEx.h"
 #include "outside/uComFactory.h"
+#include "platform/uModalRunner.h"
+#include "platform/uClientCall.h"
 #include "platform/uProgramInfo.h"
 #include "mapwindows/uMapWindows.h"
 #include "project/uMRProject.h"
@@ -19,6 +22,7 @@
 #include "support/ModalScript.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QDomDocument>
 #include <QFile>
@@ -506,3 +510,153 @@ TEST_F(ProjectLifecycleTest, StandardCoordinateSystemFollowsTheLanguage)
 }
 
 } // namespace
+
+namespace {
+QByteArray LifecycleFileBytes(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// A project file that cannot be found is said: a box and the message pane for a user's open (the standard project
+// opens in its place), a failed call with the reason for a client (nothing posted, no box, the project stays).
+TEST_F(ProjectLifecycleTest, AnOpenOfAFileThatIsNotThereSaysSo)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    struct Case {
+        const char *Name;
+        QString Path;
+    };
+    const Case cases[] = {
+        {"a missing file", Dir.filePath(QStringLiteral("gone/none.xml"))},
+        {"a folder", Dir.filePath(QStringLiteral("a folder.xml"))},
+    };
+    ASSERT_TRUE(QDir().mkpath(cases[1].Path));
+    const auto paneNames = [this](const QString &Path) {
+        int count = 0;
+        for (int i = 0; i < App->MessageList->Count(); ++i)
+            count += App->MessageList->GetItem(i)->Text.contains(Path) ? 1 : 0;
+        return count;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(App->OpenProject(file, false));
+        FinishOpening();
+        TMRProject_ *project = App->Project;
+        int named = paneNames(c.Path);
+        {
+            ModalScript script;
+            HRESULT ret = S_OK;
+            HRESULT hr = S_OK;
+            {
+                const TClientCallScope call; // as a call over the bus reaches it
+                hr = Automation->openProject(c.Path, ret);
+            }
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_EQ(ret, hr);
+            TErrorInfo info;
+            ASSERT_TRUE(GetErrorInfo(info));
+            EXPECT_TRUE(info.Description.contains(c.Path)) << info.Description.toStdString();
+            QCoreApplication::processEvents();
+            RunIdle();
+            EXPECT_EQ(App->Project, project);
+            EXPECT_TRUE(script.messages().isEmpty());
+            EXPECT_EQ(paneNames(c.Path), ++named);
+        }
+        {
+            ModalScript script;
+            EXPECT_TRUE(App->OpenProject(c.Path, false));
+            FinishOpening();
+            ASSERT_EQ(script.messages().size(), 1);
+            EXPECT_TRUE(script.messages().at(0).Text.contains(c.Path)) << script.messages().at(0).Text.toStdString();
+            EXPECT_EQ(paneNames(c.Path), ++named);
+            EXPECT_NE(App->Project->FileName, file);
+        }
+    }
+}
+
+// A client's calls ask nothing: an open of the open project takes the reopen question's default (No, the project
+// stays as it is), a close of a changed project the save question's (Yes, saved first).
+TEST_F(ProjectLifecycleTest, AClientsOpenAndCloseAskNothing)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    FinishOpening();
+    TMRProject_ *project = App->Project;
+    App->Project->SetAuthor(QStringLiteral("unsaved"));
+    ModalScript script;
+    HRESULT ret = E_FAIL;
+    {
+        const TClientCallScope call; // as a call over the bus reaches it
+        EXPECT_EQ(Automation->openProject(file, ret), S_OK);
+        EXPECT_EQ(ret, S_OK);
+        App->PostOpenProject(file, false);
+    }
+    QCoreApplication::processEvents();
+    RunIdle();
+    EXPECT_EQ(App->Project, project);
+    EXPECT_TRUE(App->Project->Changed());
+    {
+        const TClientCallScope call;
+        EXPECT_EQ(Automation->closeCurrentProject(), S_OK);
+    }
+    EXPECT_EQ(App->Project, nullptr);
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_TRUE(LifecycleFileBytes(file).contains("unsaved"));
+}
+
+// Another program changed the file after it was opened: a user is asked (No keeps the other program's file, Yes
+// writes over it), a client's save fails with the reason; a save of the program's own last write asks nothing.
+TEST_F(ProjectLifecycleTest, AFileChangedByAnotherProgramIsNotOverwrittenSilently)
+{
+    Start();
+    const QString file = SavedProject(QStringLiteral("roads.xml"));
+    ASSERT_TRUE(App->OpenProject(file, false));
+    FinishOpening();
+    const auto changeOnDisk = [&file] {
+        QByteArray text = LifecycleFileBytes(file);
+        text.replace("</Project>", "<!-- the other program --></Project>");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+    };
+    changeOnDisk();
+    App->Project->SetAuthor(QStringLiteral("mine"));
+    {
+        ModalScript script;
+        script.answer(mrNo);
+        EXPECT_FALSE(App->Project->Save());
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(file));
+        EXPECT_EQ(script.messages().at(0).DefaultButton, mrNo);
+    }
+    EXPECT_TRUE(LifecycleFileBytes(file).contains("the other program"));
+    {
+        ModalScript script;
+        const TClientCallScope call;
+        ComPtr<IMRProject> twin;
+        ASSERT_EQ(Automation->get_currentProject(twin), S_OK);
+        HRESULT ret = S_OK;
+        EXPECT_TRUE(FAILED(twin->save(ret)));
+        TErrorInfo info;
+        ASSERT_TRUE(GetErrorInfo(info));
+        EXPECT_TRUE(info.Description.contains(file)) << info.Description.toStdString();
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    EXPECT_TRUE(LifecycleFileBytes(file).contains("the other program"));
+    {
+        ModalScript script;
+        script.answer(mrYes);
+        EXPECT_TRUE(App->Project->Save());
+        EXPECT_EQ(script.messages().size(), 1);
+    }
+    EXPECT_FALSE(LifecycleFileBytes(file).contains("the other program"));
+    EXPECT_TRUE(LifecycleFileBytes(file).contains("mine"));
+    ModalScript quiet;
+    App->Project->SetAuthor(QStringLiteral("mine again"));
+    EXPECT_TRUE(App->Project->Save());
+    EXPECT_TRUE(quiet.messages().isEmpty());
+}

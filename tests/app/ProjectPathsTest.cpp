@@ -475,3 +475,137 @@ TEST_F(ProjectPathsTest, ADatabaseUnderTheProjectFolderConnectsFromTheOpenedFile
     }
     TSimpleFeatureEntry::ScanAheadThreads = threads;
 }
+
+// What a project keeps without reading it (a library whose file is missing, a transfer it cannot read, a data-list
+// entry of a later version, a section it does not know) names the same files after a Save As into a sibling, a
+// deeper and a shallower folder: with the library's file put back, each copy opens it.
+TEST_F(ProjectPathsTest, KeptPathsNameTheSameFilesAfterSaveAsIntoOtherFolders)
+{
+    const QString folder = Folder(QStringLiteral("proj"));
+    const QString file = folder + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    const QString own = folder + QStringLiteral("/lib/own.sli");
+    const QString future = folder + QStringLiteral("/data/future.dat");
+    {
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(Content(file)));
+        QDomElement root = doc.documentElement();
+        const auto child = [&](QDomElement Parent, const QString &Name) {
+            QDomElement e = Parent.firstChildElement(Name);
+            if (e.isNull())
+                e = Parent.appendChild(doc.createElement(Name)).toElement();
+            return e;
+        };
+        const auto add = [&](QDomElement Parent, const QString &Name, const QList<std::pair<QString, QString>> &Attributes) {
+            QDomElement e = Parent.appendChild(doc.createElement(Name)).toElement();
+            for (const auto &[name, value] : Attributes)
+                e.setAttribute(name, value);
+        };
+        add(child(root, QStringLiteral("SymbolLibraryes")), QStringLiteral("SymbolLibrary"),
+            {{QStringLiteral("Name"), QStringLiteral("Own")},
+             {QStringLiteral("Source"), QStringLiteral("%_ProjectFolder%/lib/own.sli")},
+             {QStringLiteral("ID"), QStringLiteral("4242")}});
+        add(child(root, QStringLiteral("SymbolTransfers")), QStringLiteral("SymbolTransfer"),
+            {{QStringLiteral("Name"), QStringLiteral("Own transfer")},
+             {QStringLiteral("ID"), QStringLiteral("4343")},
+             {QStringLiteral("Type"), QStringLiteral("1")},
+             {QStringLiteral("Path"), QStringLiteral("%_ProjectFolder%/lib/own.sli")}});
+        add(child(child(root, QStringLiteral("DataTree")), QStringLiteral("DataList")), QStringLiteral("Entry"),
+            {{QStringLiteral("Kind"), QStringLiteral("99")},
+             {QStringLiteral("Name"), QStringLiteral("future")},
+             {QStringLiteral("ItemPath"), QStringLiteral("%_ProjectFolder%/data/future.dat")}});
+        add(child(root, QStringLiteral("LaterNotes")), QStringLiteral("Note"),
+            {{QStringLiteral("Source"), QStringLiteral("%_ProjectFolder%/data/future.dat")}});
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(doc.toByteArray(1));
+    }
+    ReopenFresh(file);
+    ASSERT_LT(App->SymbolLibs()->IndexOfFile(own), 0);
+
+    // Each stored path, expanded as the copy's next open expands it, is the file the original named.
+    struct Case {
+        const char *Name;
+        QString Target;
+    };
+    const Case cases[] = {
+        {"sibling", Folder(QStringLiteral("sibling")) + QStringLiteral("/p.xml")},
+        {"deeper", Folder(QStringLiteral("proj/sub/deeper")) + QStringLiteral("/p.xml")},
+        {"shallower", Dir.filePath(QStringLiteral("p.xml"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(App->Project->SaveAs(c.Target));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(Content(c.Target)));
+        const ComPtr<ISubstPathManager> paths = App->SubstPathManager();
+        const auto expanded = [&](const QString &Tag, const QString &Attribute, const QString &Name) {
+            const QDomNodeList nodes = doc.elementsByTagName(Tag);
+            for (int i = 0; i < nodes.count(); ++i) {
+                const QDomElement e = nodes.item(i).toElement();
+                if (Name.isEmpty() || e.attribute(QStringLiteral("Name")) == Name)
+                    return QDir::cleanPath(paths->expandPath(e.attribute(Attribute)));
+            }
+            return QStringLiteral("<no %1>").arg(Tag);
+        };
+        EXPECT_EQ(expanded(QStringLiteral("SymbolLibrary"), QStringLiteral("Source"), QStringLiteral("Own")), own);
+        EXPECT_EQ(expanded(QStringLiteral("SymbolTransfer"), QStringLiteral("Path"), QStringLiteral("Own transfer")),
+                  own);
+        EXPECT_EQ(expanded(QStringLiteral("Entry"), QStringLiteral("ItemPath"), QStringLiteral("future")), future);
+        EXPECT_EQ(expanded(QStringLiteral("Note"), QStringLiteral("Source"), QString()), future);
+    }
+
+    // The library's file is back: every copy opens it, with the id the file stored.
+    TSymbolLibrary_ library;
+    qint32 index = -1;
+    library.Points->AddNewSymbol(QStringLiteral("Own"), 3, index);
+    QDir().mkpath(folder + QStringLiteral("/lib"));
+    ASSERT_EQ(library.SaveToFile(own), S_OK);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReopenFresh(c.Target);
+        const int open = App->SymbolLibs()->IndexOfFile(own);
+        ASSERT_GE(open, 0);
+        EXPECT_EQ(App->SymbolLibs()->GetItem(open)->ID, 4242);
+    }
+}
+
+// A file that stores the standard library's id but no default colours and symbols: the defaults name the standard
+// library by that id, so the first save writes what the second does.
+TEST_F(ProjectPathsTest, DefaultsAFileLacksNameTheStandardLibraryByItsStoredID)
+{
+    const QString file = Folder(QStringLiteral("proj")) + QStringLiteral("/p.xml");
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    {
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(Content(file)));
+        QDomElement root = doc.documentElement();
+        root.removeChild(root.firstChildElement(QStringLiteral("DefaultColorSymbol")));
+        const QDomNodeList libraries = doc.elementsByTagName(QStringLiteral("SymbolLibrary"));
+        for (int i = 0; i < libraries.count(); ++i) {
+            QDomElement e = libraries.item(i).toElement();
+            if (e.attribute(QStringLiteral("Source")) == QLatin1String("STDLIB"))
+                e.setAttribute(QStringLiteral("ID"), QStringLiteral("777"));
+        }
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(doc.toByteArray(1));
+    }
+    const auto defaults = [](const QString &File) {
+        QDomDocument doc;
+        doc.setContent(Content(File));
+        QStringList libraries;
+        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("DefaultColorSymbol")).firstChildElement();
+             !e.isNull(); e = e.nextSiblingElement())
+            libraries << e.tagName() + QLatin1Char('=') + e.attribute(QStringLiteral("SymbolLibrary"));
+        return libraries;
+    };
+    const QString first = Dir.filePath(QStringLiteral("first.xml")), second = Dir.filePath(QStringLiteral("second.xml"));
+    ReopenFresh(file);
+    ASSERT_TRUE(App->Project->SaveAs(first));
+    ReopenFresh(first);
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    const QStringList expected{QStringLiteral("Area=777"), QStringLiteral("Line=777"), QStringLiteral("Point=777")};
+    EXPECT_EQ(defaults(first), expected);
+    EXPECT_EQ(defaults(second), expected);
+}

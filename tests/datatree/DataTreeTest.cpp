@@ -525,6 +525,49 @@ TEST_F(DataTreeTest, DeletingTheProjectItemEmptiesTheTreeAndKeepsTheRoot)
     EXPECT_EQ(Tree.GetSelectedItem(), Tree.ProjectItem());
 }
 
+// A folder goes with its whole subtree at once: the items below leave the tree, its finders and the collection
+// (their entries only), the edited item among them is let go and their twins answer no more; everything outside
+// stays findable as before.
+TEST_F(DataTreeTest, DeletingAFolderTakesItsWholeSubtreeAndLeavesTheRest)
+{
+    TDataItem_ *outer = Tree.ForceFolderPath(nullptr, QStringLiteral("A"));
+    Tree.TreeView->SetSelected(outer->Node);
+    TDataItem_ *first = Add(Raster("1.tif"));
+    TDataItem_ *inner = Tree.ForceFolderPath(outer, QStringLiteral("B"));
+    Tree.TreeView->SetSelected(inner->Node);
+    TDataItem_ *second = Add(Raster("2.tif"));
+    Tree.TreeView->SetSelected(inner->Node);
+    TDataItem_ *shapes = Add(ComPtr<IUnknown>(Shapes({true, true})));
+    ASSERT_EQ(shapes->GetChildCount(), 2);
+    Tree.TreeView->SetSelected(Root());
+    TDataItem_ *stays = Add(Raster("3.tif"));
+    ASSERT_EQ(Data->count(), 4);
+    Tree.EditedItem = shapes;
+    const ComPtr<IMRDataItem> table = shapes->GetChildItem(1)->Automation;
+    const ComPtr<IUnknown> stayingEntry = stays->Entry, goneEntry = second->Entry;
+    const qint32 goneID = first->ID;
+    const QString goneName = second->GetEntryName();
+
+    Tree.DeleteItem(outer);
+    EXPECT_EQ(Tree.Items, (QList<TDataItem_ *>{Tree.ProjectItem(), stays}));
+    EXPECT_EQ(Root()->childCount(), 1);
+    EXPECT_EQ(Tree.EditedItem, nullptr);
+    ASSERT_EQ(Data->count(), 1);
+    EXPECT_TRUE(SameObject(Data->item(0).get(), stayingEntry.get()));
+    EXPECT_EQ(Tree.FindByEntry(stayingEntry), stays);
+    EXPECT_EQ(Tree.FindByName(stays->GetEntryName()), stays);
+    EXPECT_EQ(Tree.FindByEntry(goneEntry), nullptr);
+    EXPECT_EQ(Tree.FindByID(goneID), nullptr);
+    EXPECT_EQ(Tree.FindByName(goneName), nullptr);
+    QString caption;
+    EXPECT_EQ(table->get_caption(caption), E_UNEXPECTED);
+
+    // The tree goes on as before: a new item takes its place among the indexed ones.
+    TDataItem_ *again = Add(Raster("2.tif"));
+    EXPECT_EQ(Tree.FindByEntry(again->Entry), again);
+    EXPECT_EQ(Tree.Items.size(), 3);
+}
+
 TEST_F(DataTreeTest, RemovingAnItemLeavesOtherEntriesOfTheSameName)
 {
     // A table named like another database of the collection: only the table's item goes.

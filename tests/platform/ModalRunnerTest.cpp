@@ -1,4 +1,5 @@
 #include "platform/uModalRunner.h"
+#include "platform/uClientCall.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -154,4 +155,41 @@ TEST(ModalRunner, FileDialogFiltersShowEachMaskOnce)
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtFileDialogFilters(QString::fromLatin1(c.Filter)), c.Shown) << c.Filter;
+}
+
+// During a client's call the program's own message boxes are not shown (nobody may be there to close them): each
+// answers its default button at once, the question's as the box states it. Outside the call they are shown again.
+TEST(ModalRunner, DuringAClientsCallTheRealBoxesAnswerTheirDefaultAtOnce)
+{
+    IModalHandler *test = SetModalHandler(nullptr); // the program's own boxes
+    struct Case {
+        const char *Name;
+        quint32 Flags;
+        int Answer;
+    };
+    const Case cases[] = {
+        {"yes, no: the second button", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+        {"yes, no, cancel: the first button", MB_YESNOCANCEL | MB_ICONWARNING, IDYES},
+        {"an error: OK", MB_OK | MB_ICONERROR, IDOK},
+    };
+    {
+        const TClientCallScope call;
+        const TClientCallScope nested;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.Name);
+            EXPECT_TRUE(InClientCall());
+            EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Asked of nobody"), QString(), c.Flags), c.Answer);
+        }
+    }
+    EXPECT_FALSE(InClientCall());
+    SetModalHandler(test);
+    // A test's handler still sees every box, in a client's call too.
+    ModalScript script;
+    script.answer(mrYes);
+    {
+        const TClientCallScope call;
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Asked of the script"), QString(), MB_YESNO | MB_DEFBUTTON2),
+                  IDYES);
+    }
+    EXPECT_EQ(script.messages().size(), 1);
 }
