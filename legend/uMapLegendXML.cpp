@@ -986,7 +986,7 @@ void TMapLegendItem_::ReportStoredLooks()
                      QString());
     };
     const auto valueText = [](const OleVariant &Value) {
-        return Value.IsEmpty() || Value.IsNull() ? QString() : Value.AsString();
+        return Value.IsString() || (Value.IsNumeric() && !Value.IsInterface()) ? Value.AsString() : QString();
     };
 
     // Transfer references that name no transfer of the project's lists.

@@ -110,7 +110,7 @@ qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback, bool *outs
         const QString layer =
             table.IsString() && !table.AsString().isEmpty() ? table.AsString() : ValueOf("NAME").AsString();
         PlatformLog(48, QStringLiteral("MapControl"),
-                    QStringLiteral("The layer \"%1\" has %2 \"%3\", which names no source of a look; it is drawn %4.")
+                    QStringLiteral("The layer \"%1\" has %2 %3, which names no source of a look; it is drawn %4.")
                         .arg(layer, property->Name,
                              IsNumberOfLook(property->Value) ? QString::number(property->Value.AsInt64())
                                                              : property->Value.AsString(),
@@ -133,8 +133,10 @@ QString DrawnColourOfLook(const OleVariant &value, bool anyConstant = true)
 
 QString DrawnSymbolOfLook(const OleVariant &value)
 {
-    return QStringLiteral("with the symbol its transfer gives for %1")
-        .arg(value.IsEmpty() || value.IsNull() ? QStringLiteral("no value") : value.AsString());
+    const QString text = IsNumberOfLook(value) ? QString::number(value.AsInt64())
+                         : value.IsString()    ? value.AsString()
+                                               : QStringLiteral("its value");
+    return QStringLiteral("with the symbol its transfer gives for %1").arg(text);
 }
 
 } // namespace
