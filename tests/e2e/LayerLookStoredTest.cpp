@@ -21,6 +21,7 @@
 #include "platform/uPlatformLog.h"
 #include "sample/ProjectFixture.h"
 #include "support/DataFixtures.h"
+#include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 #include "transfers/uSymbolLibs.h"
@@ -241,6 +242,7 @@ TEST_F(LayerLookStoredTest, AConstantSymbolOfAUsersTransferDrawsThePickedItem)
     // The pictures of the standard symbols 2 and 3 in red, both layers alike (they lie on each other).
     const auto standard = [&](qint32 Symbol) {
         EditLayers(legend, {points, points2}, [&](TMLPrp_Vector &F) {
+            EXPECT_EQ(F.cbColorTrf->itemText(App->StdColorTransferIndex), EnglishText("msETCTCaption"));
             check(F, "rbColor3");
             F.btColorVal->SetColor(0x0000FF);
             check(F, "rbSymbol3");
@@ -416,6 +418,8 @@ TEST_F(LayerLookStoredTest, TheNodeOfAColourUsedDirectlyShowsTheColoursTheMapDra
     const TCase cases[] = {
         {"column used directly", smColumn,
          [&](TMLItemProperties70F &F) {
+             // The standard transfer by its name in the language.
+             EXPECT_EQ(F.cbColTrfs->itemText(App->StdColorTransferIndex), EnglishText("msETCTCaption"));
              check(F, "rbCol2");
              selectItem(F, "cbColTrfs", App->StdColorTransferIndex);
              selectItem(F, "cbColDB", QStringLiteral("CODE"));
