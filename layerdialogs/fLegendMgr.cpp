@@ -1056,6 +1056,14 @@ void TLegendMgrF::KindPropertiesByDialog(int Code)
     RefreshRows(rows);
     InvalidatePreview();
     MarkModified();
+    RedrawMap();
+}
+
+void TLegendMgrF::RedrawMap()
+{
+    // The layer dialogs' OK shows the confirmed looks on the map at once.
+    if (Legend && Legend->MapWindow)
+        Legend->MapWindow->Refresh();
 }
 
 void TLegendMgrF::ConnectCommands()
@@ -1089,6 +1097,7 @@ void TLegendMgrF::ConnectCommands()
         if (TLayerDialogs::TMLItemsMinMaxScaleF && TLayerDialogs::TMLItemsMinMaxScaleF(this, App(), layers)) {
             RefreshRows(rows);
             MarkModified();
+            RedrawMap();
         }
         InvalidatePreview();
     });
@@ -1112,6 +1121,7 @@ void TLegendMgrF::ConnectCommands()
         RefreshRows(rows);
         InvalidatePreview();
         MarkModified();
+        RedrawMap();
     });
     const auto visible = [this](bool Value) {
         const QList<QTreeWidgetItem *> rows = CollectSelectedRows();

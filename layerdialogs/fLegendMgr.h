@@ -110,6 +110,8 @@ public:
     void EnableCommands(bool Value);
     void RowPropertiesByDialog(QTreeWidgetItem *Row);
     void KindPropertiesByDialog(int Code);
+    // Redraws the map window of the legend (after a layer dialog's OK).
+    void RedrawMap();
     // UpdateRow and a rebuilt legend node for each row, inside one list update.
     void RefreshRows(const QList<QTreeWidgetItem *> &Rows);
     void SelectByRule(const std::function<bool(const TMapLegendItem_ *)> &Rule);

@@ -559,6 +559,10 @@ public:
     // The colour page loaded from and written to the main entry (shared by vector and text layers).
     void LoadColorPage();
     void ApplyColorPage();
+    // The colour and symbol sources as the pages show them, and as they were loaded.
+    TShownSource ShownColorSource() const;
+    TShownSource ShownSymbolSource() const;
+    TShownSource LoadedColorSource, LoadedSymbolSource;
     // The main entry's transparency and, when the layer has them, its selection entries'.
     void ApplyTransparencyPage();
 

@@ -208,6 +208,8 @@ void TMLItemProperties70F::BuildVectorPages()
         break;
     }
     rbSym3->setEnabled(native);
+    LoadedSymbolSource = ShownSymbolSource();
+    LoadedSymbolSource.Mode = symbolMode;
     cbTranspSym->setChecked(GetBool(entry, "Transparent"));
     ShowSymbolMode();
     cbSymOther->setChecked(MLItem->ShowSymItem);
@@ -270,6 +272,30 @@ void TMLItemProperties70F::LoadColorPage()
     cbColSym->setChecked(GetBool(entry, "ColorFromSymbol"));
     ShowColorMode();
     cbColOther->setChecked(MLItem->ShowColItem);
+    LoadedColorSource = ShownColorSource();
+    LoadedColorSource.Mode = colorMode;
+}
+
+TMLIPForm::TShownSource TMLItemProperties70F::ShownColorSource() const
+{
+    TShownSource s;
+    for (const QRadioButton *r : {rbCol1, rbCol2, rbCol3, rbCol4})
+        if (r->isChecked())
+            s.Radio = r;
+    s.Transfer = cbColTrfs->currentIndex();
+    s.Text = rbCol2->isChecked() ? cbColDB->currentText() : rbCol4->isChecked() ? eColEx->text() : QString();
+    return s;
+}
+
+TMLIPForm::TShownSource TMLItemProperties70F::ShownSymbolSource() const
+{
+    TShownSource s;
+    for (const QRadioButton *r : {rbSym1, rbSym2, rbSym3, rbSym4})
+        if (r->isChecked())
+            s.Radio = r;
+    s.Transfer = cbSymTrfs->currentIndex();
+    s.Text = rbSym2->isChecked() ? cbSymDB->currentText() : rbSym4->isChecked() ? eSymEx->text() : QString();
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -406,13 +432,15 @@ void TMLItemProperties70F::ApplyVectorPages()
             if (cbSymVal->currentIndex() >= 0)
                 Put(entry, "Value2", SymbolComboValue(cbSymVal));
         } else if (rbSym2->isChecked()) {
-            PutInt(entry, "Mode2", symbolStandard ? smColumn : smColumnTransfer);
+            PutInt(entry, "Mode2", KeptSourceMode(LoadedSymbolSource, ShownSymbolSource(),
+                                                  symbolStandard ? smColumn : smColumnTransfer));
             Put(entry, "Value2", OleVariant(cbSymDB->currentText()));
         } else if (rbSym3->isChecked()) {
             PutInt(entry, "Mode2", smColumn);
             Put(entry, "Value2", OleVariant(QStringLiteral("_SYMBOL")));
         } else if (rbSym4->isChecked()) {
-            PutInt(entry, "Mode2", symbolStandard ? smExpression : smExpressionTransfer);
+            PutInt(entry, "Mode2", KeptSourceMode(LoadedSymbolSource, ShownSymbolSource(),
+                                                  symbolStandard ? smExpression : smExpressionTransfer));
             ApplyExpressionValue(entry, "Value2", eSymEx->text());
         }
         Put(entry, "Transparent", OleVariant(cbTranspSym->isChecked()));
@@ -442,13 +470,15 @@ void TMLItemProperties70F::ApplyColorPage()
         PutInt(entry, "Mode1", smConstant);
         PutInt(entry, "Value1", qint32(btColVal->Color()));
     } else if (rbCol2->isChecked()) {
-        PutInt(entry, "Mode1", colorProtected ? smColumn : smColumnTransfer);
+        PutInt(entry, "Mode1",
+               KeptSourceMode(LoadedColorSource, ShownColorSource(), colorProtected ? smColumn : smColumnTransfer));
         Put(entry, "Value1", OleVariant(cbColDB->currentText()));
     } else if (rbCol3->isChecked()) {
         PutInt(entry, "Mode1", smColumn);
         Put(entry, "Value1", OleVariant(QStringLiteral("_COLOR")));
     } else if (rbCol4->isChecked()) {
-        PutInt(entry, "Mode1", colorProtected ? smExpression : smExpressionTransfer);
+        PutInt(entry, "Mode1", KeptSourceMode(LoadedColorSource, ShownColorSource(),
+                                              colorProtected ? smExpression : smExpressionTransfer));
         ApplyExpressionValue(entry, "Value1", eColEx->text());
     }
     Put(entry, "ColorFromSymbol", OleVariant(cbColSym->isChecked()));

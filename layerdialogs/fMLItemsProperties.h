@@ -244,6 +244,10 @@ public:
     bool ValidateSymbolPage();
     void ApplyColorPage(TMapLegendItem_ *Layer);
     void ApplySymbolPage(TMapLegendItem_ *Layer);
+    // The colour and symbol sources as the pages show them, and as they were preset from the layers' common mode.
+    TShownSource ShownColorSource() const;
+    TShownSource ShownSymbolSource() const;
+    TShownSource PresetColorSource, PresetSymbolSource;
     void ApplyStylePage(TMapLegendItem_ *Layer);
     void ShowColorMode();
     void ShowSymbolMode();

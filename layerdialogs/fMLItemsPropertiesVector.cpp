@@ -381,6 +381,30 @@ void TMLPrp_Vector::BuildColorPage()
         chosen = rbColor1;
     chosen->setChecked(true);
     ShowColorMode();
+    PresetColorSource = ShownColorSource();
+    PresetColorSource.Mode = mode.IsInt() ? mode.Int() : -1;
+}
+
+TMLIPForm::TShownSource TMLPrp_Vector::ShownColorSource() const
+{
+    TShownSource s;
+    for (const QRadioButton *r : {rbColor1, rbColor2, rbColor3, rbColor4, rbColor5})
+        if (r->isChecked())
+            s.Radio = r;
+    s.Transfer = cbColorTrf->currentIndex();
+    s.Text = rbColor5->isChecked() ? eColDB->text() : rbColor4->isChecked() ? eColEx->text() : QString();
+    return s;
+}
+
+TMLIPForm::TShownSource TMLPrp_Vector::ShownSymbolSource() const
+{
+    TShownSource s;
+    for (const QRadioButton *r : {rbSymbol1, rbSymbol2, rbSymbol3, rbSymbol4, rbSymbol5})
+        if (r->isChecked())
+            s.Radio = r;
+    s.Transfer = cbSymTrf->currentIndex();
+    s.Text = rbSymbol5->isChecked() ? eSymDB->text() : rbSymbol4->isChecked() ? eSymEx->text() : QString();
+    return s;
 }
 
 void TMLPrp_Vector::ShowColorMode()
@@ -404,10 +428,12 @@ void TMLPrp_Vector::ApplyColorPage(TMapLegendItem_ *Layer)
         PutInt(entry, "Value1", qint32(btColorVal->Color()));
         Put(entry, "ColorFromSymbol", OleVariant(false));
     } else if (rbColor5->isChecked()) {
-        PutInt(entry, "Mode1", isProtected() ? smColumn : smColumnTransfer);
+        PutInt(entry, "Mode1",
+               KeptSourceMode(PresetColorSource, ShownColorSource(), isProtected() ? smColumn : smColumnTransfer));
         Put(entry, "Value1", OleVariant(eColDB->text()));
     } else if (rbColor4->isChecked()) {
-        PutInt(entry, "Mode1", isProtected() ? smExpression : smExpressionTransfer);
+        PutInt(entry, "Mode1", KeptSourceMode(PresetColorSource, ShownColorSource(),
+                                              isProtected() ? smExpression : smExpressionTransfer));
         ApplyExpressionValue(Layer, entry, "Value1", eColEx->text());
     }
     if (!rbColor1->isChecked() && transfer && transfer->Transfer)
@@ -473,6 +499,8 @@ void TMLPrp_Vector::BuildSymbolPage()
     SetTriState(cbTranspSym, MergeFlag(Layers, "Transparent"));
     chosen->setChecked(true);
     ShowSymbolMode();
+    PresetSymbolSource = ShownSymbolSource();
+    PresetSymbolSource.Mode = mode.IsInt() ? mode.Int() : -1;
 }
 
 void TMLPrp_Vector::ShowSymbolMode()
@@ -553,11 +581,13 @@ void TMLPrp_Vector::ApplySymbolPage(TMapLegendItem_ *Layer)
         if (cbSym->currentIndex() >= 0)
             Put(entry, "Value2", SymbolComboValue(cbSym));
     } else if (rbSymbol5->isChecked()) {
-        PutInt(entry, "Mode2", isStandard() ? smColumn : smColumnTransfer);
+        PutInt(entry, "Mode2",
+               KeptSourceMode(PresetSymbolSource, ShownSymbolSource(), isStandard() ? smColumn : smColumnTransfer));
         Put(entry, "Value2", OleVariant(eSymDB->text()));
     } else if (rbSymbol4->isChecked()) {
         // As on the page of one layer: a standard transfer takes the expression's results directly.
-        PutInt(entry, "Mode2", isStandard() ? smExpression : smExpressionTransfer);
+        PutInt(entry, "Mode2", KeptSourceMode(PresetSymbolSource, ShownSymbolSource(),
+                                              isStandard() ? smExpression : smExpressionTransfer));
         ApplyExpressionValue(Layer, entry, "Value2", eSymEx->text());
     }
     if (!rbSymbol1->isChecked() && transfer && transfer->Transfer)

@@ -127,9 +127,23 @@ void TMLIPForm::FillColorTransferCombos()
         const QSignalBlocker block(combo);
         combo->clear();
         for (int i = 0; list && i < list->Count(); ++i)
-            combo->addItem(list->GetItem(i)->Name, QVariant::fromValue<void *>(list->GetItem(i)));
+            combo->addItem(ColorTransferCaption(list->GetItem(i)), QVariant::fromValue<void *>(list->GetItem(i)));
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     }
+}
+
+QString TMLIPForm::ColorTransferCaption(const TColorTransferItem *Item) const
+{
+    if (!Item)
+        return QString();
+    // The program's own transfer is stored under its internal name; it is shown by the language's name for it, as
+    // its editor is titled.
+    if (Item->Transfer && Item->Transfer.query<IMirelColorTransfer>()) {
+        const QString caption = Text(QStringLiteral("msETCTCaption"));
+        if (!caption.isEmpty() && caption != QLatin1String("msETCTCaption"))
+            return caption;
+    }
+    return Item->Name;
 }
 
 void TMLIPForm::RefillColorTransferCombos()
@@ -449,6 +463,15 @@ QString TMLIPForm::EntryExpressionText(const OleVariant &Value) const
     TExpressionList_ *expressions = app && app->GetProject() ? app->GetProject()->Expressions1() : nullptr;
     const ComPtr<IFormixHandler> handler = Value.AsUnknown().query<IFormixHandler>();
     return handler ? GetHandlerExpressionRefOrText(expressions, handler.get()) : QString();
+}
+
+qint32 TMLIPForm::KeptSourceMode(const TShownSource &Loaded, const TShownSource &Now, qint32 TableMode)
+{
+    const bool sameKind = (IsColumnSource(Loaded.Mode) && IsColumnSource(TableMode))
+                          || (IsExpressionSource(Loaded.Mode) && IsExpressionSource(TableMode));
+    const bool untouched = Loaded.Radio && Loaded.Radio == Now.Radio && Loaded.Transfer == Now.Transfer
+                           && Loaded.Text == Now.Text;
+    return sameKind && untouched ? Loaded.Mode : TableMode;
 }
 
 void TMLIPForm::ClearRadios(std::initializer_list<QRadioButton *> Radios)

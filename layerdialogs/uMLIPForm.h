@@ -128,6 +128,8 @@ public:
     void cbSymTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
     void cbStyleTrfsDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
     void cbSymValDrawItem(QComboBox *Combo, QPainter &Canvas, int Index, const QRect &Rect, bool Selected);
+    // The text a colour transfer combo shows for a transfer of the project's list.
+    QString ColorTransferCaption(const TColorTransferItem *Item) const;
     // The transfer item a transfer combo shows (nil when none is chosen).
     TColorTransferItem *ChosenColorTransfer(QComboBox *Combo) const;
     TSymbolTransfersItem *ChosenSymbolTransfer(QComboBox *Combo) const;
@@ -147,6 +149,19 @@ public:
                                    const ComPtr<IViewEntry> &Unselected);
     // Unchecks every radio button of a group.
     static void ClearRadios(std::initializer_list<QRadioButton *> Radios);
+
+    // A look's source as its page shows it: the checked radio button, the chosen transfer and the column name or
+    // expression text, and the mode it was loaded from.
+    struct TShownSource {
+        qint32 Mode = -1;
+        const QAbstractButton *Radio = nullptr;
+        int Transfer = -1;
+        QString Text;
+    };
+    // The mode OK writes for a column or expression source: the stored one while the user left the source as it
+    // was loaded (a layer stored with a direct mode over a transfer that the mode table would read through, or
+    // the reverse, keeps its mode), else TableMode.
+    static qint32 KeptSourceMode(const TShownSource &Loaded, const TShownSource &Now, qint32 TableMode);
 
     // A check box of a merged flag: -1 grayed and three-state (a click cycles grayed, ticked, cleared), else ticked
     // for a non-zero value or cleared, two-state.

@@ -88,6 +88,23 @@ public:
     // The attributes and child elements of its element that this version does not know, written back as read.
     QList<std::pair<QString, QString>> UnknownAttributes;
     QList<QDomElement> UnknownElements;
+    // The transfer references of its stored entries that name no transfer of the project's lists (Property: the
+    // number of the entry's Transfer property; InPlace: the transfer the entry was left with). Each is written back
+    // as read while the entry still has the transfer it was left with.
+    struct TKeptTransferRef {
+        const IViewEntry *Entry = nullptr;
+        qint32 Property = 0;
+        QString Text;
+        ComPtr<IUnknown> InPlace;
+    };
+    QList<TKeptTransferRef> KeptTransferRefs;
+    // A source mode of the main entry stored as something other than a number (the entry cannot hold it): the
+    // entry holds -1 (a mode outside the table, drawn as a constant of its value) and the file gets the stored
+    // element's type and value back while the entry still holds -1.
+    struct TKeptMode {
+        QString Name, Dtv, Text;
+    };
+    QList<TKeptMode> KeptModes;
     bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;
@@ -269,6 +286,10 @@ public:
     // Reads the layer's "MapLegendItem", an element of the DOM or of a light tree (the project file's reading).
     void LoadFromXML(const TXmlNode &Element);
     void ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement, bool StyleFlag);
+    // Names in the message pane, once each, the stored values of the main entry's colour and symbol that the layer
+    // cannot draw as they are stored, and says how it is drawn: a transfer reference the project does not hold, a
+    // mode outside the table of sources, a column its table lacks.
+    void ReportStoredLooks();
     void ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement);
     void ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement);
     void ReadKDG();

@@ -547,7 +547,8 @@ bool TMapLegend_::ItemPropertiesByDialog(int Index, qint32 Page)
         layer->Node->GetChild(0)->SetExpanded(expanded0);
     if (layer->Node && layer->Node->Count() > 1)
         layer->Node->GetChild(1)->SetExpanded(expanded1);
-    if (redraw && MapWindow)
+    // OK as well as Refresh: the map shows the look the user confirmed.
+    if (MapWindow)
         MapWindow->Refresh();
     MarkModified();
     return true;
@@ -593,7 +594,8 @@ void TMapLegend_::SetSelectedPropertiesByDialog()
         if (MapWindow)
             MapWindow->InvalidatePreview();
     }
-    if (redraw && MapWindow)
+    // OK as well as Refresh: the map shows the looks the user confirmed.
+    if ((ok || redraw) && MapWindow)
         MapWindow->Refresh();
 }
 

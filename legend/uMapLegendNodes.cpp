@@ -309,9 +309,14 @@ bool TMapLegendItem_::HasColorClasses() const
     const qint32 kind = IntOf(MainEntry, "Kind");
     if (kind != VIEWKIND_VECTOR && kind != VIEWKIND_TEXT)
         return false;
-    // The classes of the transfer the features' values go through; a value used directly has none.
+    // The classes of the transfer the features' values go through. A value used directly is read as the program's
+    // standard transfer reads it: its classes, except for the data's own colour column, which is one sample.
     const qint32 mode = IntOf(MainEntry, "Mode1");
-    return SourceThroughTransfer(mode) || mode == 4;
+    if (mode == smColumn) {
+        const OleVariant value = Prop(MainEntry, "Value1");
+        return !(value.IsString() && QString::compare(value.AsString(), QStringLiteral("_COLOR"), Qt::CaseInsensitive) == 0);
+    }
+    return SourceThroughTransfer(mode) || mode == smExpression || mode == 4;
 }
 
 bool TMapLegendItem_::HasSymbolClasses() const
@@ -504,21 +509,13 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
     const bool symbolClasses = HasSymbolClasses(), colorClasses = HasColorClasses();
     if (!symbolClasses) {
         const qint32 mode2 = IntOf(MainEntry, "Mode2");
-        if (mode2 == smConstantOther) {
-            // The number itself in the library of the transfer's default, as the map draws it.
+        if (IsConstantSource(mode2) || !IsSourceMode(mode2)) {
+            // A constant is the value of the transfer's item (in both constant modes), looked up through it as
+            // the map looks it up.
+            const OleVariant value2 = Prop(MainEntry, "Value2");
             d = IntOf(MainEntry, "Value2");
-            const ComPtr<ISymbolTransfer> st = ObjectProp<ISymbolTransfer>(MainEntry, "Transfer2");
-            qint32 number = 0;
-            OleVariant library;
-            if (st && SUCCEEDED(st->getDefaultSymbol(kind, number, library))) {
-                painter->setLibrary(library);
-                painter->setSymbolNumber(d);
-            } else {
-                painter->setValue(OleVariant(d));
-            }
-        } else if (IsConstantSource(mode2) || !IsSourceMode(mode2)) {
-            d = IntOf(MainEntry, "Value2");
-            painter->setValue(OleVariant(d));
+            painter->setValue(IsConstantSource(mode2) && !value2.IsEmpty() && !value2.IsNull() ? value2
+                                                                                              : OleVariant(d));
         } else {
             painter->setValue(OleVariant(d));
             // A transfer that has no symbol for the layer's own value draws the standard symbol of its kind.
@@ -540,7 +537,12 @@ void TMapLegendItem_::BuildVectorNode(bool WithContent)
         // a column used directly.
         const qint32 mode1 = IntOf(MainEntry, "Mode1");
         const OleVariant value1 = Prop(MainEntry, "Value1");
-        if (IsConstantSource(mode1) || !IsSourceMode(mode1)) {
+        if (!IsSourceMode(mode1) && !(value1.IsNumeric() && !value1.IsString() && value1.AsInt64() >= 0)) {
+            // A mode outside the table with a value that is no colour: the transfer's colour for other values.
+            const ComPtr<IColorTransfer> colours = ObjectProp<IColorTransfer>(MainEntry, "Transfer1");
+            const TColorResolverPtr resolver = colours ? colours->colorResolver() : TColorResolverPtr();
+            b = resolver ? resolver->ColorOf(OleVariant()) : TColor(0);
+        } else if (IsConstantSource(mode1) || !IsSourceMode(mode1)) {
             b = TColor(IntOf(MainEntry, "Value1"));
         } else if (mode1 == smColumn && value1.IsString()) {
             try {
@@ -587,7 +589,18 @@ void TMapLegendItem_::BuildSingleSample()
 
 void TMapLegendItem_::BuildColorClassItems()
 {
-    const ComPtr<IUnknown> transfer = ObjectProp<IUnknown>(MainEntry, "Transfer1");
+    // A value used directly (modes 1 and 2) is drawn as the program's standard transfer reads it: its classes are
+    // listed, and a value that is no colour takes the entry's transfer's colour for other values, as the map draws
+    // it. Otherwise the classes of the entry's transfer.
+    const qint32 mode = IntOf(MainEntry, "Mode1");
+    const bool direct = mode == smColumn || mode == smExpression;
+    const ComPtr<IUnknown> own = ObjectProp<IUnknown>(MainEntry, "Transfer1");
+    ComPtr<IUnknown> transfer = own;
+    if (direct) {
+        ILegendHost *app = Host();
+        const ComPtr<IColorTransfer> standard = app ? app->StdColorTransfer() : ComPtr<IColorTransfer>();
+        transfer = standard ? ComPtr<IUnknown>(standard) : ComPtr<IUnknown>();
+    }
     const qint32 n = ColorItemCount(transfer);
     if (n <= 0)
         return;
@@ -596,7 +609,7 @@ void TMapLegendItem_::BuildColorClassItems()
         return;
     const auto table = transfer.query<ITableColorTransferByVariant>();
     const auto range = transfer.query<IRangeColorTransferByVariant>();
-    if (!table && !range)
+    if (!table && !range && !(direct && transfer.query<IMirelColorTransfer>()))
         return;
     ISymbolPaint *painter = Legend->SymbolPainter.get();
     const QImage groupPicture = FixedPicture(Legend, MLI_COLOR);
@@ -622,8 +635,15 @@ void TMapLegendItem_::BuildColorClassItems()
         sample(item.Color, caption, 3);
     }
     if (ShowColItem) {
-        const auto byVariant = transfer.query<IColorTransferByVariant>();
-        sample(byVariant ? byVariant->defaultColor() : TColor(0), LangText(this, QStringLiteral("txOther"), QStringLiteral("Other")), 0);
+        TColor other = 0;
+        if (direct) {
+            const ComPtr<IColorTransfer> colours = own ? own.query<IColorTransfer>() : ComPtr<IColorTransfer>();
+            const TColorResolverPtr resolver = colours ? colours->colorResolver() : TColorResolverPtr();
+            other = resolver ? resolver->ColorOf(OleVariant()) : TColor(0);
+        } else if (const auto byVariant = transfer.query<IColorTransferByVariant>()) {
+            other = byVariant->defaultColor();
+        }
+        sample(other, LangText(this, QStringLiteral("txOther"), QStringLiteral("Other")), 0);
         group->NodeKind = 4;
     }
 }

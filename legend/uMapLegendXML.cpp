@@ -4,6 +4,8 @@
 // cartodiagrams, and the state of the panel.
 #include "legend/uMapLegend.h"
 
+#include "legend/uLegendEntryValues.h"
+
 #include "colour/uColorTransfers.h"
 #include "foundation/UniList.h"
 #include "foundation/uDOMUtils.h"
@@ -129,20 +131,36 @@ void SetElementText(const TXmlOut &Element, const QString &Text)
 // Writes each transfer reference the entry wrote as the number by which the project's transfer lists know the
 // transfer (the number the file's transfer sections hold and the reading looks up), not the transfer object's own
 // number of this run: after a project is read the two differ.
-void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement, bool Styles)
+void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement, bool Styles,
+                      const QList<TMapLegendItem_::TKeptTransferRef> &Kept)
 {
     if (!App || !Entry)
         return;
     for (int pair = 1; pair <= 4; ++pair) {
         const QString suffix = pair > 1 ? QString::number(pair) : QString();
         for (const bool colour : {true, false}) {
-            const TXmlOut child =
-                EntryElement.firstChildNamed((colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix);
-            if (child.isNull())
-                continue;
+            const QString name = (colour ? QStringLiteral("ColorTrf") : QStringLiteral("SymbolTrf")) + suffix;
+            TXmlOut child = EntryElement.firstChildNamed(name);
             const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
             const OleVariant value = Entry->getProperty(QStringLiteral("Transfer%1").arg(property));
             const ComPtr<IUnknown> transfer = value.IsInterface() ? value.AsUnknown() : ComPtr<IUnknown>();
+            // A stored reference that named no transfer is written back as read while the entry has the transfer
+            // it was left with.
+            const auto kept = std::find_if(Kept.begin(), Kept.end(), [&](const TMapLegendItem_::TKeptTransferRef &K) {
+                return K.Entry == Entry.get() && K.Property == property && K.InPlace.get() == transfer.get();
+            });
+            if (kept != Kept.end()) {
+                if (child.isNull()) {
+                    child = EntryElement.createElement(name);
+                    child.setAttribute(QStringLiteral("dtv"), QStringLiteral("8"));
+                    child.setAttribute(QStringLiteral("Value"), kept->Text);
+                    EntryElement.appendChild(child);
+                }
+                SetElementText(child, kept->Text);
+                continue;
+            }
+            if (child.isNull())
+                continue;
             qint32 id = -1;
             if (colour) {
                 const int index = App->ColorTransfers()->IndexOfTransfer(transfer);
@@ -643,7 +661,16 @@ bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
                 return false;
             const auto finish = [&](const TXmlOut &Own) {
                 MarkReferencesAsText(Own);
-                WriteTransferIDs(app, Entry, Own, Styles || IsTextTable());
+                WriteTransferIDs(app, Entry, Own, Styles || IsTextTable(), KeptTransferRefs);
+                if (Entry.get() == MainEntry.get())
+                    for (const TKeptMode &kept : std::as_const(KeptModes)) {
+                        const TXmlOut child = Own.firstChildNamed(kept.Name);
+                        if (child.isNull() || legendentry::IntOf(Entry, kept.Name.toLatin1().constData()) != -1)
+                            continue;
+                        if (!kept.Dtv.isEmpty())
+                            child.setAttribute(QStringLiteral("dtv"), kept.Dtv);
+                        child.setAttribute(QStringLiteral("Value"), kept.Text);
+                    }
                 if (After)
                     After(Own);
             };
@@ -732,6 +759,8 @@ void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
     UnknownAttributes.clear();
     UnknownElements.clear();
     UnknownSettings.clear();
+    KeptTransferRefs.clear();
+    KeptModes.clear();
     for (const auto &[name, value] : Element.attributes())
         if (!knownAttributes.contains(name)) {
             UnknownAttributes.append({name, value});
@@ -779,6 +808,16 @@ void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
     SetLocatable(!locatable.IsEmpty() && !locatable.IsNull() && locatable.AsBoolean());
     ReadTransferRefs(MainEntry, entryElement, false);
     CopyLoadedEntrySettings(loaded, MainEntry, false);
+    // A colour or symbol mode the entry could not read (a text) is kept; the entry draws it as a mode outside the
+    // table.
+    for (const char *name : {"Mode1", "Mode2"}) {
+        const TXmlNode child = ChildElement(entryElement, QLatin1String(name));
+        if (child.isNull() || !loaded->getProperty(QLatin1String(name)).IsEmpty())
+            continue;
+        KeptModes.append({QLatin1String(name), child.attribute(QStringLiteral("dtv"), QString()),
+                          child.attribute(QStringLiteral("Value"), GetNodeText(child, true))});
+        OleCheck(MainEntry->setProperty(QLatin1String(name), OleVariant(qint32(-1))));
+    }
     const qint32 kind = IntProperty(MainEntry, QStringLiteral("Kind"));
     if (kind < 7)
         ReadExpressionRefs(MainEntry, entryElement);
@@ -847,6 +886,7 @@ void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
         Supplement = supplement;
     SaveViewEntryCopy();
     ApplyUnselectedLook();
+    ReportStoredLooks();
 
     // The node.
     const auto isOne = [&](const char *Name) { return AttributeIs(Element, QLatin1String(Name), QString(), QLatin1StringView("1")); };
@@ -897,10 +937,21 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const TX
             if (child.isNull())
                 continue;
             const QString text = GetNodeText(child, true);
+            const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
+            // A reference that names no transfer of the lists (a text that is no hexadecimal number, an unknown
+            // number) sets nothing: the entry keeps the transfer it has, and the reference is kept and written back.
+            const auto keep = [&] {
+                if (text.isEmpty())
+                    return;
+                const OleVariant inPlace = Entry->getProperty(QStringLiteral("Transfer%1").arg(property));
+                KeptTransferRefs.append(
+                    {Entry.get(), property, text, inPlace.IsInterface() ? inPlace.AsUnknown() : ComPtr<IUnknown>()});
+            };
             qint32 id = 0;
-            // A text that is no hexadecimal number sets nothing.
-            if (text.isEmpty() || !converter || converter->TextToInteger(QStringLiteral("$") + text, id) != DC_OK)
+            if (text.isEmpty() || !converter || converter->TextToInteger(QStringLiteral("$") + text, id) != DC_OK) {
+                keep();
                 continue;
+            }
             ComPtr<IUnknown> transfer;
             if (colour) {
                 const int index = app->ColorTransfers()->IndexOfID(id);
@@ -912,11 +963,110 @@ void TMapLegendItem_::ReadTransferRefs(const ComPtr<IViewEntry> &Entry, const TX
                 if (index >= 0)
                     transfer = ComPtr<IUnknown>(list->GetItem(index)->Transfer);
             }
-            if (!transfer)
+            if (!transfer) {
+                keep();
                 continue;
-            const qint32 property = colour ? 2 * pair - 1 : 2 * pair;
+            }
             OleCheck(Entry->setProperty(QStringLiteral("Transfer%1").arg(property), OleVariant::FromUnknown(transfer)));
         }
+    }
+}
+
+void TMapLegendItem_::ReportStoredLooks()
+{
+    ILegendHost *app = Host();
+    if (!app || !MainEntry)
+        return;
+    const auto text = [&](const char *Key, const QString &Fallback, const QStringList &Arguments) {
+        return FormatMessage(app->GetLangText(QLatin1String(Key), Fallback), Arguments);
+    };
+    const auto show = [&](const QString &Message) {
+        app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + Message, LegendSource, 0, 0);
+        app->ShowMsg(48, 0, Message, app->GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")),
+                     QString());
+    };
+    const auto valueText = [](const OleVariant &Value) {
+        return Value.IsString() || (Value.IsNumeric() && !Value.IsInterface()) ? Value.AsString() : QString();
+    };
+
+    // Transfer references that name no transfer of the project's lists.
+    for (const TKeptTransferRef &kept : std::as_const(KeptTransferRefs)) {
+        QString inPlace;
+        if (kept.InPlace) {
+            if (kept.Property % 2 == 1) {
+                const int index = app->ColorTransfers()->IndexOfTransfer(kept.InPlace);
+                if (index >= 0)
+                    inPlace = app->ColorTransfers()->GetItem(index)->Name;
+            } else {
+                for (TSymbolTransfersList *list : {app->SymbolTransfers(), app->StyleTransfers()})
+                    if (const int index = list ? list->IndexOfTransfer(kept.InPlace) : -1; index >= 0 && inPlace.isEmpty())
+                        inPlace = list->GetItem(index)->Name;
+            }
+        }
+        show(inPlace.isEmpty()
+                 ? text("msLayerTransferNotFoundNone",
+                        QStringLiteral("The layer \"%s\" names the transfer %s, which the project does not hold. It is "
+                                       "drawn without a transfer; the reference stays as stored."),
+                        {Description, kept.Text})
+                 : text("msLayerTransferNotFound",
+                        QStringLiteral("The layer \"%s\" names the transfer %s, which the project does not hold. It is "
+                                       "drawn with the transfer \"%s\"; the reference stays as stored."),
+                        {Description, kept.Text, inPlace}));
+    }
+    if (legendentry::IntOf(MainEntry, "Kind") != VIEWKIND_VECTOR)
+        return;
+
+    // Modes outside the table of sources: drawn as a constant of their value, as the map draws them.
+    for (const bool colour : {true, false}) {
+        const char *modeName = colour ? "Mode1" : "Mode2";
+        const OleVariant mode = legendentry::Get(MainEntry, modeName);
+        if (mode.IsEmpty() || mode.IsNull() || (IsIntegerVariant(mode) && IsSourceMode(mode.AsInteger())))
+            continue;
+        QString stored = valueText(mode);
+        for (const TKeptMode &kept : std::as_const(KeptModes))
+            if (kept.Name == QLatin1String(modeName))
+                stored = kept.Text;
+        const OleVariant value = legendentry::Get(MainEntry, colour ? "Value1" : "Value2");
+        QString drawn;
+        if (!colour)
+            drawn = text("txLookDrawnWithSymbolOf", QStringLiteral("with the symbol its transfer gives for %s"),
+                         {valueText(value)});
+        else if (value.IsNumeric() && !value.IsString() && value.AsInt64() >= 0)
+            drawn = text("txLookDrawnInColour", QStringLiteral("in the colour %s"), {QString::number(value.AsInt64())});
+        else
+            drawn = app->GetLangText(QStringLiteral("txLookDrawnInOtherColour"),
+                                     QStringLiteral("in its transfer's colour for other values"));
+        show(text("msLayerModeOutside",
+                  QStringLiteral("The layer \"%s\" has %s \"%s\", which names no source of its look. It is drawn %s; "
+                                 "the value stays as stored."),
+                  {Description, QLatin1String(modeName), stored, drawn}));
+    }
+
+    // A column the layer's table does not have (the data's own columns aside, which some formats make up).
+    if (Unavailable() || !DataItem)
+        return;
+    for (const bool colour : {true, false}) {
+        const qint32 mode = legendentry::IntOf(MainEntry, colour ? "Mode1" : "Mode2");
+        const OleVariant value = legendentry::Get(MainEntry, colour ? "Value1" : "Value2");
+        if (!IsColumnSource(mode) || !value.IsString() || value.AsString().isEmpty()
+            || value.AsString().startsWith(QLatin1Char('_')) || DataItem->HasColumn(value.AsString()))
+            continue;
+        QString drawn;
+        if (colour)
+            drawn = app->GetLangText(QStringLiteral("txLookDrawnInOtherColour"),
+                                     QStringLiteral("in its transfer's colour for other values"));
+        else if (SourceThroughTransfer(mode))
+            drawn = app->GetLangText(QStringLiteral("txLookDrawnWithOtherSymbol"),
+                                     QStringLiteral("with its transfer's symbol for other values"));
+        else
+            drawn = app->GetLangText(QStringLiteral("txLookDrawnPlain"), QStringLiteral("in the plain look of their kind"));
+        show(text("msLayerColumnNotFound",
+                  QStringLiteral("The layer \"%s\" takes its %s from the column \"%s\", which its table does not "
+                                 "have. Its features are drawn %s."),
+                  {Description,
+                   colour ? app->GetLangText(QStringLiteral("txLookColour"), QStringLiteral("colour"))
+                          : app->GetLangText(QStringLiteral("txLookSymbol"), QStringLiteral("symbol")),
+                   value.AsString(), drawn}));
     }
 }
 

@@ -856,8 +856,22 @@ void TMapWindow_::ToggleLegendForFullScreen(qint32 Flag)
 void TMapWindow_::Refresh()
 {
     const ComPtr<IMirOcxCtr> ocx = Ocx();
-    if (Drawing || !ocx)
+    if (!ocx)
         return;
+    if (Drawing) {
+        // A drawing runs with the entries as they were when it began: this window's own redraw draws once more
+        // when it has ended; one the control started itself is started again now.
+        if (Refreshing) {
+            RefreshAgain = true;
+        } else {
+            try {
+                OleCheck(ocx->Redraw(1));
+            } catch (const Exception &e) {
+                LogError(QStringLiteral("refresh - error: ") + e.Message());
+            }
+        }
+        return;
+    }
     if (GetWindowState() == 1) {
         Drawing = false;
         return;
@@ -873,6 +887,8 @@ void TMapWindow_::Refresh()
         Application->EnableApplication(0);
     }
     Drawing = true;
+    Refreshing = true;
+    RefreshAgain = false;
     AbortDrawRequested = false;
     if (Application && Application->GetStatusBar()) {
         const QString text = Application->LanguageManager()
@@ -937,10 +953,13 @@ void TMapWindow_::Refresh()
         Drawing = false;
         LogError(QStringLiteral("refresh - error: ") + e.Message());
     }
+    Refreshing = false;
     if (Application && Application->GetProject() && !Application->GetProject()->Loading() && Preview && !Preview->IsValid())
         Preview->Update();
     RefreshPending = false;
     restoreApplication();
+    if (std::exchange(RefreshAgain, false))
+        Refresh();
 }
 
 void TMapWindow_::FitAll()

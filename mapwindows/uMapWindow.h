@@ -61,6 +61,10 @@ public:
     TMapWindow_ *ParentWindow = nullptr;
     ComPtr<IMapWindow> Twin;
     bool RefreshPending = false;
+    // Refresh waits for its drawing (Refreshing); a redraw asked for meanwhile makes it draw once more when the
+    // drawing has ended (RefreshAgain), since the drawing took the entries as they were when it began.
+    bool Refreshing = false;
+    bool RefreshAgain = false;
     IMapWindowsHost *Application = nullptr;
     bool DataRedrawPending = false;
     TPopupMenuEx *PopupMenu = nullptr;

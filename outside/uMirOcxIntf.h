@@ -81,13 +81,14 @@ enum : qint32 {
 // or text style of the features, and the edge, area-point and vertex looks of areas. The value is a constant, a
 // column name or an expression handler; a column's or an expression's value is the colour or number itself
 // ("directly": with the program's protected colour transfer or a standard symbol or style transfer, which number
-// their items) or the key the transfer looks up. A constant symbol or style number (smConstant) is looked up
-// through the transfer too; smConstantOther is a number of another transfer's library, taken as it is.
+// their items) or the key the transfer looks up. A constant symbol or style (smConstant with a standard transfer,
+// smConstantOther with any other) is the value of one of the transfer's items, the value its rendered list gives
+// for the item the user picked, and is looked up through the transfer in both modes (IsConstantSource).
 enum TSourceMode : qint32 {
     smConstant = 0,
     smColumn = 1,             // a column used directly
     smExpression = 2,         // an expression used directly
-    smConstantOther = 6,      // a constant symbol or style number of another transfer than a standard one
+    smConstantOther = 6,      // a constant symbol or style of another transfer than a standard one
     smColumnTransfer = 7,     // a column through the transfer
     smExpressionTransfer = 8, // an expression through the transfer
 };

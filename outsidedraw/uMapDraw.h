@@ -65,8 +65,8 @@ struct TColorSource {
     bool IsConstant() const { return IsConstantSource(Mode); }
 };
 
-// A symbol taken per feature from a source (TSourceMode): a constant (smConstant looked up through the transfer,
-// smConstantOther a number in the library of the transfer's default), resolved into a library and number for each
+// A symbol taken per feature from a source (TSourceMode): a constant (an item's value, looked up through the
+// transfer in smConstant and smConstantOther alike), resolved into a library and number for each
 // kind of geometry (points, lines, areas); a column's or an expression's value that is the symbol number in the
 // library of the transfer's default, or, through the transfer, what the Resolver gives for it (its default for a value
 // it does not know). A feature without a value, or whose value is no number where one is used directly, is drawn in

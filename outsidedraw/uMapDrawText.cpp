@@ -185,16 +185,10 @@ void TakeStyle(IViewEntry &e, TTextLook &look)
         look.StyleDirect = !SourceThroughTransfer(mode2);
         return;
     }
+    // A constant style (either constant mode) is the value of the transfer's item, looked up through it.
     TTextStyle style;
-    if (mode2 == smConstantOther && IsNumberLike(value2) && resolver) {
-        // The number itself in the transfer's default library.
-        TResolvedSymbol symbol;
-        if (resolver->SymbolOf(OleVariant(), GEOMETRY_POINT, symbol) && symbol.Library &&
-            symbol.Library->snapshot()->Style(value2.AsInteger(), style))
-            look.Style = style;
-    } else if (StyleOf(resolver, value2, style)) {
+    if (StyleOf(resolver, value2, style))
         look.Style = style;
-    }
     if (IntProp(e, "Value6", 0) != 0) { // the style from the data where it has one
         look.StyleColumn = QStringLiteral("_TXTSTYLE");
         look.StyleResolver = resolver;

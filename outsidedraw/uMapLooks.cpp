@@ -71,18 +71,15 @@ TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<
     if (!resolver)
         return s;
     if (IsConstantSource(mode)) {
-        // Through the transfer (smConstant), or the number itself in the library of the transfer's default.
-        if (mode == smConstantOther && !(IsNumberOfLook(value) && value.AsInteger() >= 0))
-            return s;
-        if (mode == smConstant && IsNumberOfLook(value) && value.AsInteger() < 0)
+        // The value of the transfer's item, looked up through the transfer in both constant modes.
+        if (IsNumberOfLook(value) && value.AsInteger() < 0)
             return s; // -1: none
         s.Mode = mode;
         for (qint32 kind = GEOMETRY_POINT; kind <= GEOMETRY_AREA; ++kind) {
             TResolvedSymbol symbol;
-            if ((kinds & (1 << (kind - 1))) &&
-                resolver->SymbolOf(mode == smConstant ? value : OleVariant(), kind, symbol) && symbol.Library) {
+            if ((kinds & (1 << (kind - 1))) && resolver->SymbolOf(value, kind, symbol) && symbol.Library) {
                 s.Libraries[kind - 1] = symbol.Library->snapshot();
-                s.Numbers[kind - 1] = mode == smConstant ? symbol.Number : value.AsInteger();
+                s.Numbers[kind - 1] = symbol.Number;
             }
         }
         return s;
@@ -94,14 +91,18 @@ TSymbolSource SymbolSourceOf(qint32 mode, const OleVariant &value, const ComPtr<
     return s;
 }
 
-qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback) const
+qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback, bool *outside, const QString &drawn) const
 {
+    if (outside)
+        *outside = false;
     const TProperty *property = Find(name);
     if (!property)
         return fallback;
     const qint32 mode = IsNumberOfLook(property->Value) ? property->Value.AsInteger() : -1;
     if (IsSourceMode(mode))
         return mode;
+    if (outside)
+        *outside = true;
     const QString &key = KeyOf(property->Id);
     if (!FReportedModes.contains(key)) {
         FReportedModes << key;
@@ -109,14 +110,36 @@ qint32 TViewEntry::SourceModeOf(const QString &name, qint32 fallback) const
         const QString layer =
             table.IsString() && !table.AsString().isEmpty() ? table.AsString() : ValueOf("NAME").AsString();
         PlatformLog(48, QStringLiteral("MapControl"),
-                    QStringLiteral("The layer \"%1\" has %2 %3, which names no source of a look; it is drawn as a "
-                                   "constant (0).")
-                        .arg(layer, property->Name)
-                        .arg(IsNumberOfLook(property->Value) ? QString::number(property->Value.AsInt64())
-                                                             : property->Value.AsString()));
+                    QStringLiteral("The layer \"%1\" has %2 %3, which names no source of a look; it is drawn %4.")
+                        .arg(layer, property->Name,
+                             IsNumberOfLook(property->Value) ? QString::number(property->Value.AsInt64())
+                                                             : property->Value.AsString(),
+                             drawn.isEmpty() ? QStringLiteral("as a constant of its value") : drawn));
     }
     return smConstant;
 }
+
+namespace {
+
+// How a look whose mode is outside the table is drawn: as a constant of its value (ColorSourceOf); a value that
+// is no colour takes the transfer's colour for other values where anyConstant, else the look is not drawn.
+QString DrawnColourOfLook(const OleVariant &value, bool anyConstant = true)
+{
+    if (IsNumberOfLook(value) && value.AsInt64() >= 0)
+        return QStringLiteral("in the colour %1").arg(value.AsInt64());
+    return anyConstant ? QStringLiteral("in its transfer's colour for other values")
+                       : QStringLiteral("without this look (its value is no colour)");
+}
+
+QString DrawnSymbolOfLook(const OleVariant &value)
+{
+    const QString text = IsNumberOfLook(value) ? QString::number(value.AsInt64())
+                         : value.IsString()    ? value.AsString()
+                                               : QStringLiteral("its value");
+    return QStringLiteral("with the symbol its transfer gives for %1").arg(text);
+}
+
+} // namespace
 
 void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
 {
@@ -138,27 +161,29 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     const bool areas = geometry == 0 || geometry == GEOMETRY_AREA;
     // The mode of an area look; an entry of no known geometry, whose Mode3 and Mode4 may mean line or point looks,
     // reads a mode outside the table as a constant without a word.
-    const auto areaMode = [&](const char *name) {
+    const auto areaMode = [&](const char *name, const QString &drawn) {
         if (geometry == GEOMETRY_AREA)
-            return SourceModeOf(QLatin1String(name), smConstant);
+            return SourceModeOf(QLatin1String(name), smConstant, nullptr, drawn);
         const qint32 mode = IntOf(QLatin1String(name), smConstant);
         return IsSourceMode(mode) ? mode : qint32(smConstant);
     };
 
-    // The features' colour: a mode outside the table draws as a constant, in the value when it is a colour and
-    // else in the transfer's colour for other values; a source that does not suit its value draws nothing.
+    // The features' colour: a mode outside the table (a number or a text) draws as a constant, in the value when
+    // it is a colour and else in the transfer's colour for other values; a source that does not suit its value
+    // draws nothing.
     {
-        const qint32 stored = IntOf("Mode1", smConstant);
-        const qint32 mode = SourceModeOf(QStringLiteral("Mode1"), smConstant);
-        s.Color = ColorSourceOf(mode, value("VALUE1"), TransferOfLook<IColorTransfer>(value("TRANSFER1")),
-                                mode != stored);
+        bool outside = false;
+        const OleVariant value1 = value("VALUE1");
+        const qint32 mode = SourceModeOf(QStringLiteral("Mode1"), smConstant, &outside, DrawnColourOfLook(value1));
+        s.Color = ColorSourceOf(mode, value1, TransferOfLook<IColorTransfer>(value("TRANSFER1")), outside);
         if (!s.Color.IsSet())
             s.Valid = false;
     }
     // The features' symbol: a column or an expression needs its source and a symbol transfer.
     s.ColorFromSymbol = IntOf("ColorFromSymbol") != 0;
     if (Find("MODE2")) {
-        const qint32 mode = SourceModeOf(QStringLiteral("Mode2"), smConstant);
+        const qint32 mode =
+            SourceModeOf(QStringLiteral("Mode2"), smConstant, nullptr, DrawnSymbolOfLook(value("VALUE2")));
         s.Symbol = SymbolSourceOf(mode, value("VALUE2"), TransferOfLook<ISymbolTransfer>(value("TRANSFER2")), 7);
         if (!s.Symbol.IsSet() && !IsConstantSource(mode))
             s.Valid = false;
@@ -182,11 +207,11 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     if (areas && Find("MODE3")) {
         // The border (Mode3 colour, Mode4 line symbol); a constant symbol -1 draws none. Without a line symbol the
         // border is a thin line.
-        const qint32 mode4 = areaMode("Mode4");
+        const qint32 mode4 = areaMode("Mode4", DrawnSymbolOfLook(value("VALUE4")));
         const OleVariant value4 = value("VALUE4");
         const bool noBorder = IsConstantSource(mode4) && IsNumberOfLook(value4) && value4.AsInteger() == -1;
         if (!noBorder) {
-            s.BorderColor = ColorSourceOf(areaMode("Mode3"), value("VALUE3"),
+            s.BorderColor = ColorSourceOf(areaMode("Mode3", DrawnColourOfLook(value("VALUE3"), false)), value("VALUE3"),
                                           colorTransfer("TRANSFER3"));
             if (s.BorderColor.IsSet())
                 s.BorderSymbol = SymbolSourceOf(mode4, value4, symbolTransfer("TRANSFER4"), 2);
@@ -194,12 +219,12 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
     }
     if (areas) {
         // Area point: colour (Mode5, Value5) and symbol (Mode6, Value6); off for a constant symbol -1.
-        const qint32 mode6 = areaMode("Mode6");
+        const qint32 mode6 = areaMode("Mode6", DrawnSymbolOfLook(value("VALUE6")));
         const OleVariant value6 = value("VALUE6");
         s.AreaPoint = IsConstantSource(mode6) ? IsNumberOfLook(value6) && value6.AsInteger() != -1
                                               : !value6.IsEmpty() && !value6.IsNull();
         if (s.AreaPoint) {
-            const qint32 mode5 = areaMode("Mode5");
+            const qint32 mode5 = areaMode("Mode5", DrawnColourOfLook(value("VALUE5")));
             s.AreaPointColor = ColorSourceOf(mode5, value("VALUE5"), colorTransfer("TRANSFER5"), true);
             s.AreaPointSymbol = SymbolSourceOf(mode6, value6, symbolTransfer("TRANSFER6"), 1);
             s.AreaPoint = s.AreaPointColor.IsSet();
@@ -207,10 +232,10 @@ void TViewEntry::SnapshotLooks(TEntrySnapshot &s) const
         // Area vertices: colour (Mode7, Value7) and symbol (Mode8, Value8); off when either mode is -1 or unset.
         const qint32 mode7 = IntOf("Mode7", -1), mode8 = IntOf("Mode8", -1);
         if (Find("MODE7") && Find("MODE8") && mode7 != -1 && mode8 != -1) {
-            s.AreaVertexColor = ColorSourceOf(areaMode("Mode7"), value("VALUE7"),
+            s.AreaVertexColor = ColorSourceOf(areaMode("Mode7", DrawnColourOfLook(value("VALUE7"), false)), value("VALUE7"),
                                               colorTransfer("TRANSFER7"));
             s.AreaVertices = s.AreaVertexColor.IsSet();
-            s.AreaVertexSymbol = SymbolSourceOf(areaMode("Mode8"), value("VALUE8"),
+            s.AreaVertexSymbol = SymbolSourceOf(areaMode("Mode8", DrawnSymbolOfLook(value("VALUE8"))), value("VALUE8"),
                                                 symbolTransfer("TRANSFER8"), 1);
         }
     }

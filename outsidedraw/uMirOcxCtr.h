@@ -50,9 +50,11 @@ public:
     // The looks of a vector entry: its colour and symbol, point angles, area borders, line ends, vertices and area
     // points.
     void SnapshotLooks(TEntrySnapshot &s) const;
-    // The source mode in a mode property (fallback when it is not set). A mode outside TSourceMode reads as
-    // smConstant, and the message log names the entry and the property once (until the property is set again).
-    qint32 SourceModeOf(const QString &name, qint32 fallback) const;
+    // The source mode in a mode property (fallback when it is not set). A mode outside TSourceMode (a number
+    // outside the table, a text) reads as smConstant, outside is set, and the message log names the entry, the
+    // property and how the look is drawn (drawn, e.g. "in the colour 255") once (until the property is set again).
+    qint32 SourceModeOf(const QString &name, qint32 fallback, bool *outside = nullptr,
+                        const QString &drawn = QString()) const;
 
     // The entry's number, unique while the program runs.
     quint64 Serial() const { return FSerial; }
