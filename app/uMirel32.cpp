@@ -39,6 +39,7 @@
 #include "mapwindows/uMapWindows.h"
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRWms.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
@@ -131,6 +132,16 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; });
     LastWindowState = -1;
     Busy = 1;
+    // A WMS layer that gets no picture is named in the message pane, once per answer of its server.
+    SetWmsFailureSink([this](const QString &Layer, const QString &Server, const QString &Reason) {
+        if (Closing)
+            return;
+        ShowMsg(48, 0,
+                FormatMessage(GetLangText(QStringLiteral("msWMSMapFailed"),
+                                          QStringLiteral("The WMS layer \"%s\" of %s draws nothing: %s")),
+                              {Layer, Server, Reason}),
+                QStringLiteral("|txWarning|"), QString());
+    });
     FServices = std::make_unique<TMirel32Services_>(this);
     if (!this->Params)
         this->Params = std::make_unique<TMirelParams_>(QString());
@@ -694,6 +705,7 @@ TMirel32_::~TMirel32_() { Destruct(); }
 
 void TMirel32_::Destruct()
 {
+    SetWmsFailureSink({});
     // The edit panels' handlers save nothing from here on.
     EditPanelsReading = true;
     // 1.

@@ -2,8 +2,18 @@
 
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRCSManager.h"
+#include "outside/uMRWms.h"
 #include "platform/uModalRunner.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
+
+#include <QAction>
+#include <QCompleter>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStringListModel>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,11 +27,13 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+const char *const WMSHistoryKey = "Software\\Mirel Software\\Mirel 2001\\WMS";
+
 namespace {
 // The role of a layer row that holds the layer's name (rows of layers without a name hold none).
 constexpr int WMSLayerNameRole = Qt::UserRole + 1;
 
-// The ids of the systems a layer's boxes name, in their order, each once.
+// The ids of the systems a layer offers (its boxes' first, then those it lists), in their order, each once.
 void AddLayerSystems(const ComPtr<ITWMSLayer> &Layer, QList<qint32> &Systems)
 {
     for (qint32 i = 0; i < Layer->boundingBoxCount(); ++i) {
@@ -30,8 +42,14 @@ void AddLayerSystems(const ComPtr<ITWMSLayer> &Layer, QList<qint32> &Systems)
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         if (FAILED(Layer->boundingBox(i, kind, cs, x1, y1, x2, y2)) || (kind & 0xFFF) != WMSBOX_BOUNDINGBOX)
             continue;
-        const qint32 id = CoordSysIdOfIdentifier(cs, BuiltInCoordSystems());
-        if (id != 0 && !Systems.contains(id))
+        const qint32 id = AnyCoordSysIdOfIdentifier(cs);
+        if (id != 0 && id != -1 && !Systems.contains(id))
+            Systems << id;
+    }
+    // The systems it lists, those it takes from its parents included.
+    for (const QString &cs : Layer->systems()) {
+        const qint32 id = AnyCoordSysIdOfIdentifier(cs);
+        if (id != 0 && id != -1 && !Systems.contains(id))
             Systems << id;
     }
 }
@@ -70,6 +88,12 @@ TAddWMSF::TAddWMSF(QWidget *Owner, IMRLanguageManager *LanguageManager, IMRCSMan
     btConnect->setObjectName(QStringLiteral("btConnect"));
     laServer = label("laServer", "");
     laServer->setWordWrap(true);
+    pbReading = new QProgressBar(this);
+    pbReading->setObjectName(QStringLiteral("pbReading"));
+    pbReading->setRange(0, 0); // busy, no end known
+    pbReading->setTextVisible(false);
+    pbReading->setMaximumWidth(120);
+    pbReading->hide();
     laLayers = label("laLayers", "&Layers:");
     tvLayers = new QTreeWidget(this);
     tvLayers->setObjectName(QStringLiteral("tvLayers"));
@@ -98,6 +122,7 @@ TAddWMSF::TAddWMSF(QWidget *Owner, IMRLanguageManager *LanguageManager, IMRCSMan
     server->addRow(laPassword, ePassword);
     auto *connectRow = new QHBoxLayout;
     connectRow->addWidget(laServer, 1);
+    connectRow->addWidget(pbReading);
     connectRow->addWidget(btConnect);
     auto *choice = new QFormLayout;
     choice->addRow(laFormat, cbFormat);
@@ -116,7 +141,87 @@ TAddWMSF::TAddWMSF(QWidget *Owner, IMRLanguageManager *LanguageManager, IMRCSMan
     btConnect->setDefault(true);
     connect(btConnect, &QPushButton::clicked, this, [this] { btConnectClick(); });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
+    connect(btCancel, &QPushButton::clicked, this, [this] {
+        StopReading();
+        SetModalResult(this, mrCancel);
+    });
+    // The addresses read before, offered as the user types or from the field's list button.
+    auto *completer = new QCompleter(new QStringListModel(this), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    eAddress->setCompleter(completer);
+    QAction *history = eAddress->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    history->setObjectName(QStringLiteral("acAddressHistory"));
+    connect(history, &QAction::triggered, this, [completer] {
+        completer->setCompletionPrefix(QString());
+        completer->complete();
+    });
+}
+
+void TAddWMSF::LoadHistory()
+{
+    QStringList list;
+    try {
+        TRegistry reg(true);
+        if (reg.OpenKeyReadOnly(QString::fromLatin1(WMSHistoryKey))) {
+            qint32 count = 0;
+            if (reg.GetDataType(QStringLiteral("Count")) == TRegDataType::rdInteger)
+                count = qBound(0, reg.ReadInteger(QStringLiteral("Count")), MaxWMSHistory);
+            for (qint32 i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("WMSServer") + QString::number(i);
+                if (reg.GetDataType(name) != TRegDataType::rdString)
+                    continue;
+                const QString address = reg.ReadString(name).trimmed();
+                if (!address.isEmpty() && !list.contains(address, Qt::CaseInsensitive))
+                    list << address;
+            }
+        }
+    } catch (const Exception &) {
+        // A damaged store gives no history.
+        DebugLogException(QStringLiteral("TAddWMSF.LoadHistory"));
+    }
+    FHistory = list;
+    if (auto *model = qobject_cast<QStringListModel *>(eAddress->completer()->model()))
+        model->setStringList(FHistory);
+}
+
+void TAddWMSF::SaveHistory(const QString &Address)
+{
+    QStringList list = FHistory;
+    list.removeIf([&Address](const QString &a) { return a.compare(Address, Qt::CaseInsensitive) == 0; });
+    list.prepend(Address);
+    while (list.size() > MaxWMSHistory)
+        list.removeLast();
+    FHistory = list;
+    if (auto *model = qobject_cast<QStringListModel *>(eAddress->completer()->model()))
+        model->setStringList(FHistory);
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(QString::fromLatin1(WMSHistoryKey), true))
+            return;
+        reg.WriteInteger(QStringLiteral("Count"), qint32(list.size()));
+        for (qint32 i = 0; i < list.size(); ++i)
+            reg.WriteString(QStringLiteral("WMSServer") + QString::number(i), list[i]);
+        reg.CloseKey();
+    } catch (const Exception &) {
+        // The history is a convenience.
+        DebugLogException(QStringLiteral("TAddWMSF.SaveHistory"));
+    }
+}
+
+void TAddWMSF::StopReading()
+{
+    if (FRead)
+        FRead->Cancel();
+    if (FReadLoop)
+        FReadLoop->quit();
+}
+
+void TAddWMSF::done(int Result)
+{
+    // Closed while it reads: the read is let go at once.
+    StopReading();
+    TFormEx::done(Result);
 }
 
 QString TAddWMSF::Text(const char *Key, const char *BuiltIn) const
@@ -185,8 +290,11 @@ bool TAddWMSF::btConnectClick()
         Refuse(Text("msWMSAddNoAddress", "Write the address of the WMS server."), eAddress);
         return false;
     }
+    // A read still running (a click on OK or the button again) is let go for this one.
+    StopReading();
     const ComPtr<ITWMSEntry> entry = CoTWMSEntry::Create();
-    if (!entry)
+    auto *own = dynamic_cast<TWMSEntry *>(entry.get());
+    if (!own)
         return false;
     entry->setAddress(address);
     entry->setVersion(version);
@@ -194,18 +302,52 @@ bool TAddWMSF::btConnectClick()
     entry->setUserName(eUser->text());
     if (!ePassword->text().isEmpty())
         entry->setPassword(ePassword->text());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString reason;
-    try {
-        entry->connect(1);
-    } catch (const std::exception &e) {
-        reason = ExceptionMessage(e);
-    }
-    QApplication::restoreOverrideCursor();
-    if (!reason.isEmpty() || !entry->connected()) {
+    const TWmsConnectParams params = own->ConnectParams();
+    // Read on a thread; the dialog answers meanwhile (its own local loop) and Cancel ends the wait.
+    struct TRead {
+        TWmsCapabilities Capabilities;
+        QString Error;
+    };
+    const auto read = std::make_shared<TRead>();
+    QEventLoop loop;
+    FReadLoop = &loop;
+    QPointer<QEventLoop> guard(&loop);
+    const TBackgroundTaskPtr task = TBackgroundTask::Start(
+        this,
+        [params, read](const TBackgroundTask &Task) {
+            try {
+                read->Capabilities = TWMSEntry::ReadCapabilities(params, Task.CancelCheck());
+            } catch (const std::exception &e) {
+                read->Error = ExceptionMessage(e);
+            }
+        },
+        [guard] {
+            if (guard)
+                guard->quit();
+        });
+    FRead = task;
+    pbReading->show();
+    laServer->setText(Text("txWMSAddReading", "Reading the server's layers..."));
+    btConnect->setEnabled(false);
+    loop.exec();
+    FReadLoop = nullptr;
+    if (FRead == task)
+        FRead.reset();
+    pbReading->hide();
+    laServer->clear();
+    btConnect->setEnabled(true);
+    if (task->Cancelled())
+        return false;
+    if (!read->Error.isEmpty()) {
+        const QString reason = QStringLiteral("%1: %2").arg(address, read->Error);
+        PlatformLog(16, QStringLiteral("ITWMSEntry"), reason);
         Refuse(FormatMessage(Text("msWMSAddNotRead", "The WMS server could not be read: %s"), {reason}), eAddress);
         return false;
     }
+    own->ConnectWith(read->Capabilities);
+    // The opener connects an entry of the same address and login: it takes these capabilities.
+    TWMSEntry::KeepCapabilities(params, read->Capabilities);
+    SaveHistory(address);
     laServer->setText(entry->serverCaption());
     QList<qint32> systems;
     if (const ComPtr<ITWMSLayers> layers = entry->layers())
@@ -270,6 +412,7 @@ bool GetWMSServerByDialog(QWidget *Owner, IMRLanguageManager *LanguageManager, I
 {
     TAddWMSF form(Owner, LanguageManager, CSManager);
     form.SetCaptions();
+    form.LoadHistory();
     if (!Choice.Address.isEmpty())
         form.eAddress->setText(Choice.Address);
     if (ShowModal(&form) != mrOk)

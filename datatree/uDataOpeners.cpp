@@ -789,7 +789,12 @@ void TDataTree_::OpenWMSServer(const QString &Address, const QString &Version, b
         wms->setUserName(UserName);
         wms->setPassword(Password);
         wms->setWmsObject(WMSObject);
-        wms->setName(QString::number(GetTickCount()));
+        // The name binds the server's layers in the map windows to it: two servers never share one.
+        QString name = QString::number(GetTickCount());
+        if (const ComPtr<ITDataCollection> collection = GetDataCollection())
+            for (qint32 n = 1; collection->itemByName(name); ++n)
+                name = QString::number(GetTickCount()) + QLatin1Char('_') + QString::number(n);
+        wms->setName(name);
         wms->setCreationTick(GetTickCount());
         wms->setDefFormat(DefFormat);
         wms->setDefBkColor(TColor(DefBkColor));

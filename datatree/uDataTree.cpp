@@ -757,6 +757,10 @@ TDataTree_::TDataTree_(IDataTreeHost *Application) : OpenedRasters(std::make_uni
 TDataTree_::~TDataTree_()
 {
     FDestroying = true;
+    // Servers still connecting are let go; their answers find no tree.
+    for (const TBackgroundTaskPtr &task : std::as_const(FWmsConnects))
+        task->Cancel();
+    FWmsReceiver.reset();
     for (auto it = FWatched.cbegin(); it != FWatched.cend(); ++it)
         it.key()->Watchers.removeOne(this);
     FWatched.clear();

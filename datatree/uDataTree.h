@@ -10,6 +10,7 @@
 #include "mapwindows/uMapWindowsDataTree.h"
 #include "project/uMRDataTreeIntf.h"
 #include "datatree/uDataTreeHost.h"
+#include "platform/uBackgroundTask.h"
 #include "platform/uOleVariant.h"
 #include "platform/uTextIndex.h"
 
@@ -358,6 +359,12 @@ public:
 
     // ---- finders (nil when nothing matches; texts compared without regard to case)
     TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const override;
+    // Connects a WMS server of the project on a thread, side by side with the others: the project is usable at
+    // once; the server's layers come into the tree and the map windows when it answers, or the message pane names
+    // it when it fails. Until then it counts as kept as stored (saved as it was read).
+    void ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry);
+    // The servers still connecting so.
+    int WmsServersConnecting() const;
     TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
     TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const override { return FindByDataItem(Item.get()); }
     TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
@@ -711,6 +718,12 @@ private:
     void ReportMissingEntry(const QString &Key, const QString &Path);
     // The entries that did not open when the project was read.
     QList<ComPtr<ITDataEntry>> FNotOpened;
+    // The WMS servers of the project being connected on threads, and what hears their answers.
+    QList<TBackgroundTaskPtr> FWmsConnects;
+    std::unique_ptr<QObject> FWmsReceiver;
+    // Redraws a map window once its drawing under way has ended.
+    void RefreshAfterDrawing(TMapWindow_ *Window);
+
     TDataItem_ *FProjectItem = nullptr;
     std::unique_ptr<TTreeView> FOwnView; // without a main form
     bool FDestroying = false;

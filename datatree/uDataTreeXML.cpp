@@ -6,6 +6,11 @@
 #include "datatree/uDataTreeHost.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
+#include "outside/uMRWms.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
+
+#include <QTimer>
 #include "outside/uMRKernelIntf.h"
 #include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
@@ -612,6 +617,10 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                         for (qint32 l = 0; l < annotation->layerCount(); ++l)
                             if (const ComPtr<ITAnnotationLayer> layer = annotation->layer(l))
                                 layer->connect(0);
+            } else if (dynamic_cast<TWMSEntry *>(entry.get())) {
+                // A server is asked on a thread: the project does not wait for it.
+                ConnectWmsInBackground(entry);
+                continue;
             } else {
                 entry->connect(1);
             }
@@ -750,4 +759,93 @@ ComPtr<ISubstPathManager> TDataTree_::SubstPaths() const
 {
     IMirelKernel *kernel = Application ? Application->Kernel() : nullptr;
     return kernel ? kernel->substPathManager() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// WMS servers connected in the background
+
+void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
+{
+    auto *wms = dynamic_cast<TWMSEntry *>(Entry.get());
+    if (!wms || wms->connected())
+        return;
+    if (!FWmsReceiver)
+        FWmsReceiver = std::make_unique<QObject>();
+    struct TRead {
+        TWmsCapabilities Capabilities;
+        QString Error;
+    };
+    const auto read = std::make_shared<TRead>();
+    const TWmsConnectParams params = wms->ConnectParams();
+    wms->SetConnecting(true);
+    // Saved as it was read while it connects (its layers and its wish to be connected).
+    if (!KeptAsStored(ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get()))))
+        FNotOpened << Entry;
+    FWmsConnects.removeIf([](const TBackgroundTaskPtr &t) { return t->Finished(); });
+    FWmsConnects << TBackgroundTask::Start(
+        FWmsReceiver.get(),
+        [params, read](const TBackgroundTask &Task) {
+            try {
+                read->Capabilities = TWMSEntry::ReadCapabilities(params, Task.CancelCheck());
+            } catch (const std::exception &e) {
+                read->Error = ExceptionMessage(e);
+            }
+        },
+        [this, Entry, read] {
+            auto *server = dynamic_cast<TWMSEntry *>(Entry.get());
+            server->SetConnecting(false);
+            // The project that asked may be gone: its entry then has no item.
+            TDataItem_ *item = FindByEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get())));
+            if (!item || FDestroying)
+                return;
+            const QString address = server->address();
+            if (!read->Error.isEmpty()) {
+                WriteLog(16, XML_SOURCE_UPDATE,
+                         QStringLiteral("UpdateDataCollectionAfterLoad Error: %1: %2").arg(address, read->Error));
+                if (Application)
+                    Application->ShowMsg(16, 0, OpenFailureText(address, read->Error), QStringLiteral("|txError|"),
+                                         QString());
+            } else {
+                FNotOpened.removeIf([&Entry](const ComPtr<ITDataEntry> &e) { return SameObject(e.get(), Entry.get()); });
+                server->ConnectWith(read->Capabilities);
+                const bool expanded = item->Node && item->Node->isExpanded();
+                FreeSubtree(item->Node);
+                if (const ComPtr<ITWMSLayers> layers = server->layers())
+                    for (qint32 i = 0; i < layers->count(); ++i)
+                        AddWMSLayer(item->Node, layers->item(i));
+                if (item->Node)
+                    item->Node->setExpanded(expanded);
+                UpdateStateIcons(item->Node);
+                RepaintNodes();
+            }
+            // The layers the map windows kept for the server come back now (or tell why they do not).
+            TMapWindows_ *windows = Application ? Application->GetMapWindows() : nullptr;
+            if (!windows || windows->ReviveKeptLayers().isEmpty())
+                return;
+            // A window in the middle of a drawing (this answer came while it waited for it) draws again after it.
+            for (int i = 0; i < windows->Count(); ++i)
+                if (TMapWindow_ *window = windows->Items(i); window && window->Drawing)
+                    RefreshAfterDrawing(window);
+        });
+}
+
+void TDataTree_::RefreshAfterDrawing(TMapWindow_ *Window)
+{
+    const QPointer<TMapWindow_> window(Window);
+    QTimer::singleShot(50, FWmsReceiver.get(), [this, window] {
+        if (!window || FDestroying)
+            return;
+        if (window->Drawing)
+            RefreshAfterDrawing(window);
+        else
+            window->Refresh();
+    });
+}
+
+int TDataTree_::WmsServersConnecting() const
+{
+    int running = 0;
+    for (const TBackgroundTaskPtr &t : FWmsConnects)
+        running += t->Finished() || t->Cancelled() ? 0 : 1;
+    return running;
 }

@@ -5,6 +5,8 @@
 #include "platform/uPlatformLog.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -462,6 +464,17 @@ void TCustomUniList::mouseMoveEvent(QMouseEvent *Event)
         } else {
             QRect r = FHintWindow->CalcHintRect(500, text);
             r.moveTopLeft(viewport()->mapToGlobal(at));
+            // Kept within the screen it starts on: a long text near the right edge moves left.
+            if (const QScreen *screen = QGuiApplication::screenAt(r.topLeft()) ? QGuiApplication::screenAt(r.topLeft())
+                                                                                : this->screen()) {
+                const QRect area = screen->availableGeometry();
+                if (r.right() > area.right())
+                    r.moveRight(area.right());
+                if (r.left() < area.left())
+                    r.moveLeft(area.left());
+                if (r.bottom() > area.bottom())
+                    r.moveBottom(area.bottom());
+            }
             if (!FHintWindow->isVisible() || FHintWindow->Text() != text || FHintWindow->geometry() != r)
                 FHintWindow->ActivateHint(r, text);
         }
@@ -984,6 +997,10 @@ void TCustomUniTreeView::DrawLine(QPainter &Canvas, int Index, const QRect &Rect
     if (OnGetDrawText)
         OnGetDrawText(this, node, caption);
     const int right = Rect.right();
+    // A tree whose owner asks so ("elideCaptionsInMiddle") cuts a caption wider than its row in its middle, so that
+    // both ends show.
+    if (property("elideCaptionsInMiddle").toBool())
+        caption = Canvas.fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(0, right - layout.TextX + 1));
     Canvas.drawText(QRect(layout.TextX, top, qMax(0, right - layout.TextX + 1), ih),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
     if (OnDrawNode)

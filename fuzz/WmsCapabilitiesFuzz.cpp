@@ -30,7 +30,8 @@ QByteArray Answer;
 QStringList Asked; // the addresses of the requests
 
 // The server's side of GDAL's HTTP layer: the answer as a transfer hands it over (its bytes, or none), to a
-// GetCapabilities request of the version chosen at the address, within the size the fetch allows.
+// GetCapabilities request of the version chosen at the address, within the size the fetch allows. The dialog waits
+// for it in its own loop while a thread asks.
 CPLHTTPResult *AnswerRequest(const char *Url, CSLConstList Options, GDALProgressFunc, void *, CPLHTTPFetchWriteFunc,
                              void *, void *)
 {
@@ -56,8 +57,9 @@ CPLHTTPResult *AnswerRequest(const char *Url, CSLConstList Options, GDALProgress
 
 void Setup()
 {
-    Answering = CPLHTTPPushFetchCallback(AnswerRequest, nullptr) != 0;
-    FUZZ_CHECK(Answering);
+    // For every thread: the dialog reads on a thread of its own.
+    CPLHTTPSetFetchCallback(AnswerRequest, nullptr);
+    Answering = true;
     Dialog = new TAddWMSF(nullptr, nullptr, nullptr);
     Dialog->SetCaptions();
     Dialog->eAddress->setText(Address);
@@ -67,7 +69,7 @@ void Teardown()
 {
     delete std::exchange(Dialog, nullptr);
     if (std::exchange(Answering, false))
-        CPLHTTPPopFetchCallback();
+        CPLHTTPSetFetchCallback(nullptr, nullptr);
 }
 
 // The layers below a row of the dialog and below a layer of the entry: the same titles in the same tree.

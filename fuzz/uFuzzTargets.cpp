@@ -5,7 +5,7 @@ extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, Fuz
     FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
     FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef, FuzzTransfersExchange, FuzzTextStyles, FuzzWmsCapabilities,
     FuzzTableSelection, FuzzNativeBlock, FuzzDbfTables, FuzzWavHeader, FuzzEventLog, FuzzMirelCtl, FuzzAtlasBlock,
-    FuzzUpdateReply, FuzzDataFile, FuzzXmlSplit;
+    FuzzUpdateReply, FuzzDataFile, FuzzXmlSplit, FuzzWmsMapAnswer;
 
 const QList<const TFuzzTarget *> &FuzzTargets()
 {
@@ -15,7 +15,7 @@ const QList<const TFuzzTarget *> &FuzzTargets()
         &FuzzCategoriesText, &FuzzImportMappings, &FuzzViewPorts, &FuzzIniPaths,      &FuzzCartodiagram,
         &FuzzProjectDef,     &FuzzTransfersExchange, &FuzzTextStyles, &FuzzWmsCapabilities, &FuzzTableSelection,
         &FuzzNativeBlock,    &FuzzDbfTables,    &FuzzWavHeader,  &FuzzEventLog,       &FuzzMirelCtl,
-        &FuzzAtlasBlock,     &FuzzUpdateReply,  &FuzzDataFile,   &FuzzXmlSplit,
+        &FuzzAtlasBlock,     &FuzzUpdateReply,  &FuzzDataFile,   &FuzzXmlSplit,   &FuzzWmsMapAnswer,
     };
     return targets;
 }

@@ -1,5 +1,6 @@
 #include "legend/uMapGeometry.h"
 
+#include "outside/uMRCSManager.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
@@ -39,8 +40,13 @@ ComPtr<ITWMSLayer> LayerOf(IViewEntry *Entry)
 {
     for (const char *name : {"DataObject", "DataEntry", "Data"}) {
         const OleVariant v = Entry->getProperty(QString::fromLatin1(name));
-        if (v.IsInterface())
-            if (auto layer = v.AsUnknown().query<ITWMSLayer>())
+        if (!v.IsInterface())
+            continue;
+        if (auto layer = v.AsUnknown().query<ITWMSLayer>())
+            return layer;
+        // The object that draws the layer's pictures knows its layer.
+        if (auto map = v.AsUnknown().query<IMRWmsMap>())
+            if (auto layer = map->wmsLayer())
                 return layer;
     }
     return {};
@@ -243,7 +249,9 @@ bool GetWMSLayerExtent(ITWMSLayer *Layer, IMRCSManager *CSManager, qint32 MapCS,
     const ComPtr<IMRCSCodeConverter> converter = CSManager->codeConverter();
     if (!converter)
         return false;
-    qint32 chosen = -1, chosenCode = 0;
+    // The boxes that count: the map's own system first, then the others in their order. A system outside the
+    // built-in table counts when the manager knows it (its EPSG code).
+    QList<std::pair<qint32, qint32>> candidates; // box index, code
     const qint32 count = Layer->boundingBoxCount();
     for (qint32 i = 0; i < count; ++i) {
         qint32 kind = 0;
@@ -252,33 +260,59 @@ bool GetWMSLayerExtent(ITWMSLayer *Layer, IMRCSManager *CSManager, qint32 MapCS,
         OleCheck(Layer->boundingBox(i, kind, ident, x1, y1, x2, y2));
         if ((kind & 0xFFF) != 1)
             continue;
-        const qint32 code = converter->codeOf(ident);
-        if (code < 1000)
+        qint32 code = converter->codeOf(ident);
+        if (code == 0)
+            code = AnyCoordSysIdOfIdentifier(ident);
+        if (code < 1000 && !(code < 0 && code != -1 && ManagerKnowsCoordSys(CSManager, code)))
+            continue;
+        if (code == MapCS)
+            candidates.prepend({i, code});
+        else
+            candidates.append({i, code});
+    }
+    for (const auto &[index, code] : std::as_const(candidates)) {
+        qint32 kind = 0;
+        QString ident;
+        double x1, y1, x2, y2;
+        OleCheck(Layer->boundingBox(index, kind, ident, x1, y1, x2, y2));
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
             continue;
         if (code == MapCS) {
-            chosen = i, chosenCode = code;
-            break;
+            Rect = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+            return true;
         }
-        if (chosen < 0)
-            chosen = i, chosenCode = code;
-    }
-    if (chosen < 0)
-        return false;
-    qint32 kind = 0;
-    QString ident;
-    double x1, y1, x2, y2;
-    OleCheck(Layer->boundingBox(chosen, kind, ident, x1, y1, x2, y2));
-    if (chosenCode != MapCS) {
-        const OleVariant trf = CSManager->transformation(chosenCode, MapCS);
+        if (!ManagerKnowsCoordSys(CSManager, code) || !ManagerKnowsCoordSys(CSManager, MapCS))
+            continue;
+        const OleVariant trf = CSManager->transformation(code, MapCS);
         const ComPtr<IMRPointTransformation> t =
             trf.IsInterface() ? trf.AsUnknown().query<IMRPointTransformation>() : ComPtr<IMRPointTransformation>();
         if (!t)
-            OleCheck(E_FAIL);
-        t->transform(x1, y1);
-        t->transform(x2, y2);
+            continue;
+        // The box's outline, not only its corners: a turned or curved image of it (a conic projection, a
+        // rotated grid) reaches beyond its corners.
+        constexpr int steps = 16;
+        double left = 0, top = 0, right = 0, bottom = 0;
+        bool any = false;
+        for (int s = 0; s <= steps; ++s) {
+            const double f = double(s) / steps;
+            const double xs = x1 + (x2 - x1) * f, ys = y1 + (y2 - y1) * f;
+            for (const auto &[px, py] : {std::pair{xs, y1}, std::pair{xs, y2}, std::pair{x1, ys}, std::pair{x2, ys}}) {
+                double h = px, v = py;
+                if (t->transform(h, v) != 0 || !std::isfinite(h) || !std::isfinite(v))
+                    continue;
+                left = any ? std::min(left, h) : h;
+                right = any ? std::max(right, h) : h;
+                top = any ? std::min(top, v) : v;
+                bottom = any ? std::max(bottom, v) : v;
+                any = true;
+            }
+        }
+        if (!any || !(right > left) || !(bottom > top))
+            continue;
+        Rect = {left, top, right, bottom};
+        return true;
     }
-    Rect = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    return true;
+    return false;
 }
 
 bool GetShownWMSExtent(IMirOcxCtr *Map, IMRCSManager *CSManager, qint32 MapCS, TDoubleRect &Rect)

@@ -143,6 +143,8 @@ void TMapLegend_::HookEvents()
                 Canvas->setPen(QColor(Qt::gray));
         };
         Tree->OnGetNodeHint = [this](TNodePoint *Node) { return NodeHint(Node); };
+        // Long captions (a WMS layer's "server title.layer title") show both their ends.
+        Tree->setProperty("elideCaptionsInMiddle", true);
         Tree->SetShowHintW(true);
         Tree->OnSetBitmap = [this](TCustomUniTreeView *, TNodePoint *Node) { TreeSetBitmap(Node); };
         Tree->OnNodeSelect = [this](TCustomUniTreeView *, TNodePoint *Node, bool &Selected) {

@@ -472,6 +472,12 @@ public:
     bool ShowsDataNotOpen(const TXmlNode &Element) const;
     // The data-tree item a "MapLegendItem" names ("Parent" and "Data"); nil when the tree has none.
     ILegendDataItem *DataOfElement(const TXmlNode &Element) const;
+    // The WMS server a layer's element names ("Server"); nil when it names none or the tree has none of that name.
+    ILegendDataItem *WmsServerOfElement(const TXmlNode &Element) const;
+    // The WMS layer of that name below a server (or a layer), depth first; nil when none.
+    static ILegendDataItem *WmsLayerBelow(const ILegendDataItem *Server, const QString &Name);
+    // True while the WMS server the element names is connecting.
+    bool WaitsForWmsServer(const TXmlNode &Element) const;
     // Keeps a "MapLegendItem" that gave no layer as an unavailable layer at the head of the legend (the reading
     // order restores the file's order), with the reason its tooltip gives; the layer keeps a DOM copy of it.
     TMapLegendItem_ *AddKeptLayer(const TXmlNode &Element, const QString &Reason);

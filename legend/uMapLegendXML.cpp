@@ -15,6 +15,7 @@
 #include "outside/uMRDataMgrIntf.h"
 #include "outside/uMRFormixIntf.h"
 #include "outside/uMRKDGIntf.h"
+#include "outside/uMRWmsIntf.h"
 #include "outside/uXMLMirelIntf.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "platform/uSysUtils.h"
@@ -358,7 +359,8 @@ bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
             if (ILegendHost *app = Host())
                 app->WriteLog(16, 0, QStringLiteral("LoadFromXML Error: ") + reason, LegendSource, 0, 0);
         }
-        if (TMapLegendItem_ *layer = AddKeptLayer(e, reason))
+        // A layer waiting for its WMS server to answer is no failure: the server names itself if it fails.
+        if (TMapLegendItem_ *layer = AddKeptLayer(e, reason); layer && !WaitsForWmsServer(e))
             kept << layer->Description;
     }
     // The message pane names the settings of the layers that this version does not know (kept and written back).
@@ -409,6 +411,17 @@ bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
     SetVisibleLayersToolbar(!Element.attribute(QStringLiteral("Visible_LT"), QStringLiteral("Y")).isEmpty());
     return true;
 }
+
+namespace {
+// How a WMS server is named to the user: its address, else its caption.
+QString WmsServerAddress(const ILegendDataItem *Server)
+{
+    const ComPtr<ITWMSEntry> entry =
+        Server->GetEntry() ? Server->GetEntry().query<ITWMSEntry>() : ComPtr<ITWMSEntry>();
+    const QString address = entry ? entry->address() : QString();
+    return address.isEmpty() ? Server->GetCaption() : address;
+}
+} // namespace
 
 bool TMapLegend_::ShowsDataNotOpen(const TXmlNode &Element) const
 {
@@ -494,6 +507,17 @@ QString TMapLegend_::KeptLayerReason(const TXmlNode &Element) const
     };
     const QString data = Element.attribute(QStringLiteral("Data"), QString());
     const ILegendDataItem *item = DataOfElement(Element);
+    if (!item && WaitsForWmsServer(Element)) {
+        const ILegendDataItem *server = WmsServerOfElement(Element);
+        return text("shLegendLayerConnecting", "Connecting to the WMS server %s: the layer is drawn once it answers.",
+                    WmsServerAddress(server));
+    }
+    if (!item && Element.hasAttribute(QStringLiteral("Server"))) {
+        const ILegendDataItem *server = WmsServerOfElement(Element);
+        const auto entry = server && server->GetEntry() ? server->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        if (entry && !entry->connected())
+            return text("shLegendLayerNotOpen", "The data of this layer did not open: %s", WmsServerAddress(server));
+    }
     if (!item) {
         // A table of a database that did not open: the database names the file.
         const QString parent = Element.attribute(QStringLiteral("Parent"), QString());
@@ -518,7 +542,12 @@ QList<ILegendDataItem *> TMapLegend_::ReviveKeptLayers()
     QList<ILegendDataItem *> revived;
     for (int i = 0; i < Count(); ++i) {
         TMapLegendItem_ *kept = Items[i];
-        if (!kept->Unavailable() || ShowsDataNotOpen(kept->KeptElement))
+        if (!kept->Unavailable())
+            continue;
+        // A layer that stays kept tells why as things stand now (a server that was connecting has failed).
+        if (!WaitsForWmsServer(kept->KeptElement) && Host())
+            kept->KeptReason = KeptLayerReason(kept->KeptElement);
+        if (ShowsDataNotOpen(kept->KeptElement))
             continue;
         ILegendDataItem *data = DataOfElement(kept->KeptElement);
         const auto entry = data && data->GetEntry() ? data->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
@@ -563,6 +592,36 @@ bool TMapLegend_::NodeGreyed(TNodePoint *Node) const
     return layer && layer->Unavailable();
 }
 
+ILegendDataItem *TMapLegend_::WmsServerOfElement(const TXmlNode &Element) const
+{
+    const QString name = Element.attribute(QStringLiteral("Server"), QString());
+    ILegendHost *app = Host();
+    ILegendDataItem *server = app && !name.isEmpty() ? app->FindDataByName(name) : nullptr;
+    return server && server->GetKind() == di_WMSServer ? server : nullptr;
+}
+
+ILegendDataItem *TMapLegend_::WmsLayerBelow(const ILegendDataItem *Server, const QString &Name)
+{
+    for (int i = 0; Server && i < Server->GetChildCount(); ++i) {
+        ILegendDataItem *child = Server->GetChildItem(i);
+        if (!child || child->GetKind() != di_WMSLayer)
+            continue;
+        if (child->GetEntryName() == Name)
+            return child;
+        if (ILegendDataItem *below = WmsLayerBelow(child, Name))
+            return below;
+    }
+    return nullptr;
+}
+
+bool TMapLegend_::WaitsForWmsServer(const TXmlNode &Element) const
+{
+    const ILegendDataItem *server = WmsServerOfElement(Element);
+    const ComPtr<ITWMSEntry> entry =
+        server && server->GetEntry() ? server->GetEntry().query<ITWMSEntry>() : ComPtr<ITWMSEntry>();
+    return entry && entry->connecting();
+}
+
 ILegendDataItem *TMapLegend_::DataOfElement(const TXmlNode &Element) const
 {
     const QString data = Element.attribute(QStringLiteral("Data"), QString());
@@ -570,6 +629,11 @@ ILegendDataItem *TMapLegend_::DataOfElement(const TXmlNode &Element) const
     ILegendHost *app = Host();
     if (!app || data.isEmpty())
         return nullptr;
+    // A WMS layer is found below its server: servers may have layers of one name.
+    if (Element.hasAttribute(QStringLiteral("Server"))) {
+        const ILegendDataItem *server = WmsServerOfElement(Element);
+        return server ? WmsLayerBelow(server, data) : nullptr;
+    }
     if (parent.isEmpty())
         return app->FindDataByName(data);
     ILegendDataItem *database = app->FindDatabaseByName(parent);
@@ -630,6 +694,14 @@ bool TMapLegendItem_::SaveToXML(const TXmlOut &Parent)
         attr("Locatable", Locatable ? QStringLiteral("1") : QStringLiteral("0"));
         if (DefaultVisible != 1)
             attr("DefaultVisible", QString::number(DefaultVisible));
+        // A WMS layer names its server too: two servers may each have a layer of that name.
+        if (DataItem && DataItem->GetKind() == di_WMSLayer) {
+            const ILegendDataItem *server = DataItem->GetParentItem();
+            while (server && server->GetKind() == di_WMSLayer)
+                server = server->GetParentItem();
+            if (server && server->GetKind() == di_WMSServer)
+                attr("Server", server->GetEntryName());
+        }
         attr("Data", DataItem ? DataItem->GetEntryName() : QString());
         attr("Description", Description);
         attr("Type", QString::number(Type));
@@ -745,7 +817,8 @@ void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
 {
     // What a later version wrote that this one does not know is kept and written back.
     static const QSet<QString> knownAttributes = {
-        QStringLiteral("Parent"),       QStringLiteral("Expanded"),     QStringLiteral("Supplement"),
+        QStringLiteral("Parent"),       QStringLiteral("Server"),       QStringLiteral("Expanded"),
+        QStringLiteral("Supplement"),
         QStringLiteral("ShowColItem"),  QStringLiteral("ShowSymItem"),  QStringLiteral("ShowInPreviewWin"),
         QStringLiteral("Locatable"),    QStringLiteral("DefaultVisible"), QStringLiteral("Data"),
         QStringLiteral("Description"),  QStringLiteral("Type"),         QStringLiteral("Expanded_0"),

@@ -240,31 +240,81 @@ qint32 EpsgOfCoordSys(qint32 id)
     return def.Definition.mid(5).toInt();
 }
 
-qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems)
+qint32 EpsgCodeOfIdentifier(const QString &identifier)
 {
     QString text = identifier.trimmed().toUpper();
     // OGC's longitude/latitude WGS 84 is EPSG:4326 with the axes in the order this system uses anyway.
     if (text == QLatin1String("CRS:84") || text == QLatin1String("CRS84") || text.endsWith(QLatin1String(":CRS84"))
         || text.endsWith(QLatin1String("/CRS84")))
-        text = QStringLiteral("EPSG:4326");
-    QString code;
+        return 4326;
     static const QRegularExpression plain(QStringLiteral("^EPSG:(\\d+)$"));
     static const QRegularExpression urn(QStringLiteral("^URN:OGC:DEF:CRS:EPSG:[^:]*:(\\d+)$"));
     static const QRegularExpression uri(QStringLiteral("^HTTPS?://WWW\\.OPENGIS\\.NET/DEF/CRS/EPSG/[^/]+/(\\d+)$"));
     for (const QRegularExpression *re : {&plain, &urn, &uri}) {
         const QRegularExpressionMatch m = re->match(text);
         if (m.hasMatch()) {
-            code = m.captured(1);
-            break;
+            bool ok = false;
+            const qint64 code = m.captured(1).toLongLong(&ok);
+            return ok && code > 0 && code < std::numeric_limits<qint32>::max() ? qint32(code) : 0;
         }
     }
-    if (code.isEmpty())
+    return 0;
+}
+
+qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems)
+{
+    const qint32 code = EpsgCodeOfIdentifier(identifier);
+    if (code == 0)
         return 0;
-    const QString definition = QStringLiteral("EPSG:%1").arg(code.toLongLong());
+    const QString definition = QStringLiteral("EPSG:%1").arg(code);
     for (const TCoordSysDef &d : systems)
         if (d.Definition.compare(definition, Qt::CaseInsensitive) == 0)
             return d.ID;
     return 0;
+}
+
+qint32 AnyCoordSysIdOfIdentifier(const QString &identifier)
+{
+    if (const qint32 id = CoordSysIdOfIdentifier(identifier, BuiltInCoordSystems()))
+        return id;
+    return CoordSysIdOfEpsg(EpsgCodeOfIdentifier(identifier));
+}
+
+bool EpsgAxisNorthFirst(qint32 code)
+{
+    if (code <= 0)
+        return false;
+    static QMutex lock;
+    static std::map<qint32, bool> known;
+    QMutexLocker locker(&lock);
+    if (const auto it = known.find(code); it != known.end())
+        return it->second;
+    bool northFirst = false;
+    PJ_CONTEXT *context = proj_context_create();
+    proj_context_set_enable_network(context, 0);
+    proj_log_level(context, PJ_LOG_NONE);
+    const QByteArray text = QByteArray::number(code);
+    if (PJ *crs = proj_create_from_database(context, "EPSG", text.constData(), PJ_CATEGORY_CRS, 0, nullptr)) {
+        PJ *horizontal = crs;
+        if (proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS)
+            horizontal = proj_crs_get_sub_crs(context, crs, 0);
+        if (horizontal)
+            if (PJ *cs = proj_crs_get_coordinate_system(context, horizontal)) {
+                const char *direction = nullptr;
+                if (proj_cs_get_axis_count(context, cs) >= 2
+                    && proj_cs_get_axis_info(context, cs, 0, nullptr, nullptr, &direction, nullptr, nullptr, nullptr,
+                                             nullptr)
+                    && direction)
+                    northFirst = qstricmp(direction, "north") == 0 || qstricmp(direction, "south") == 0;
+                proj_destroy(cs);
+            }
+        if (horizontal && horizontal != crs)
+            proj_destroy(horizontal);
+        proj_destroy(crs);
+    }
+    proj_context_destroy(context);
+    known.emplace(code, northFirst);
+    return northFirst;
 }
 
 namespace {

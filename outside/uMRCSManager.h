@@ -51,6 +51,13 @@ qint32 EpsgOfCoordSys(qint32 id);
 // The id a bounding-box system identifier names among the systems given ("EPSG:4326", "CRS:84",
 // "urn:ogc:def:crs:EPSG::5514", "http://www.opengis.net/def/crs/EPSG/0/5513" ...); 0 when none.
 qint32 CoordSysIdOfIdentifier(const QString &identifier, const QList<TCoordSysDef> &systems);
+// The EPSG code such an identifier names ("CRS:84" is 4326); 0 when it names none.
+qint32 EpsgCodeOfIdentifier(const QString &identifier);
+// The id of the system an identifier names: the built-in one, else the one derived from its EPSG code; 0 when none.
+qint32 AnyCoordSysIdOfIdentifier(const QString &identifier);
+// True when the EPSG definition of the system gives its first axis northward or southward (latitude or northing
+// first, as EPSG:4326 and EPSG:5514's base systems do); false for east first and for codes the library lacks.
+bool EpsgAxisNorthFirst(qint32 code);
 
 class TMRCoordSys : public TComObject, public IMRCoordSys {
 public:

@@ -8,11 +8,14 @@
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <functional>
 #include <utility>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QThread>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -33,6 +36,7 @@
 #include <cpl_string.h>
 #include <gdal_priv.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -77,20 +81,42 @@ double Attr(const QDomElement &e, const char *name, bool &ok)
     return v;
 }
 
-// The systems whose axes WMS 1.3.0 gives latitude first.
-bool LatitudeFirst(const QString &cs)
+} // namespace
+
+bool WmsLatitudeFirst(const QString &cs, const QString &version)
 {
-    const qint32 id = CoordSysIdOfIdentifier(cs, BuiltInCoordSystems());
-    return id > 2000 && !cs.startsWith(QLatin1String("CRS:"), Qt::CaseInsensitive);
+    if (!version.startsWith(QLatin1String("1.3")))
+        return false;
+    // The OGC's own identifiers ("CRS:84") are longitude first in every version.
+    const QString text = cs.trimmed().toUpper();
+    if (text.startsWith(QLatin1String("CRS:")) || text.endsWith(QLatin1String("CRS84")))
+        return false;
+    return EpsgAxisNorthFirst(EpsgCodeOfIdentifier(cs));
 }
 
-TWmsLayerInfo ReadLayer(const QDomElement &e, const QList<TWmsBox> &inherited, bool v130)
+namespace {
+
+bool LatitudeFirst(const QString &cs)
+{
+    return WmsLatitudeFirst(cs, QStringLiteral("1.3.0"));
+}
+
+TWmsLayerInfo ReadLayer(const QDomElement &e, const QList<TWmsBox> &inherited, const QStringList &inheritedSystems,
+                        bool v130)
 {
     TWmsLayerInfo layer;
     layer.Name = ChildText(e, QStringLiteral("Name"));
     layer.Title = ChildText(e, QStringLiteral("Title"));
     if (layer.Title.isEmpty())
         layer.Title = layer.Name;
+    // The systems a layer is offered in: those of its ancestors and its own (1.1.1 servers may list several in
+    // one element, separated by spaces).
+    layer.Systems = inheritedSystems;
+    for (const QString &tag : {QStringLiteral("SRS"), QStringLiteral("CRS")})
+        for (const QDomElement &c : ChildrenByLocalName(e, tag))
+            for (const QString &cs : c.text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (!layer.Systems.contains(cs, Qt::CaseInsensitive) && layer.Systems.size() < 1000)
+                    layer.Systems << cs;
     for (const QDomElement &b : ChildrenByLocalName(e, QStringLiteral("BoundingBox"))) {
         bool ok = true;
         TWmsBox box;
@@ -140,7 +166,7 @@ TWmsLayerInfo ReadLayer(const QDomElement &e, const QList<TWmsBox> &inherited, b
     for (TWmsBox &b : own)
         b.Kind &= ~WMSBOX_INHERITED;
     for (const QDomElement &sub : ChildrenByLocalName(e, QStringLiteral("Layer")))
-        layer.Layers << ReadLayer(sub, own, v130);
+        layer.Layers << ReadLayer(sub, own, layer.Systems, v130);
     return layer;
 }
 
@@ -210,7 +236,7 @@ TWmsCapabilities ParseWmsCapabilities(const QByteArray &document)
         if (!f.text().trimmed().isEmpty())
             caps.Formats << f.text().trimmed();
     for (const QDomElement &l : ChildrenByLocalName(capability, QStringLiteral("Layer")))
-        caps.Layers << ReadLayer(l, {}, v130);
+        caps.Layers << ReadLayer(l, {}, {}, v130);
     return caps;
 }
 
@@ -241,8 +267,18 @@ qint32 WmsTimeoutSeconds()
     return t > 0 ? t : 30;
 }
 
-QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit)
+namespace {
+int CPL_STDCALL FetchProgress(double, const char *, void *data)
 {
+    const auto *cancelled = static_cast<const std::function<bool()> *>(data);
+    return (*cancelled && (*cancelled)()) ? FALSE : TRUE;
+}
+} // namespace
+
+TWmsAnswer WmsGet(const QString &url, const QString &userPwd, qint64 limit, const std::function<bool()> &cancelled)
+{
+    InitGdal();
+    TWmsAnswer answer;
     char **options = nullptr;
     options = CSLSetNameValue(options, "TIMEOUT", QByteArray::number(WmsTimeoutSeconds()).constData());
     options = CSLSetNameValue(options, "MAX_FILE_SIZE", QByteArray::number(limit + 1).constData());
@@ -251,30 +287,222 @@ QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit)
         options = CSLSetNameValue(options, "USERPWD", userPwd.toUtf8().constData());
         options = CSLSetNameValue(options, "HTTPAUTH", "BASIC");
     }
-    QByteArray data;
-    QString error;
     {
         TGdalMessages messages;
-        CPLHTTPResult *result = CPLHTTPFetch(url.toUtf8().constData(), options);
+        std::function<bool()> check = cancelled;
+        // The progress is asked about once a second while nothing comes, so a cancel ends a silent request too.
+        CPLHTTPResult *result = CPLHTTPFetchEx(url.toUtf8().constData(), options, check ? FetchProgress : nullptr,
+                                               check ? &check : nullptr, nullptr, nullptr);
         if (!result) {
-            error = messages.Text();
+            answer.Error = messages.Text();
         } else {
             if (result->pszErrBuf && *result->pszErrBuf)
-                error = QString::fromUtf8(result->pszErrBuf);
+                answer.Error = QString::fromUtf8(result->pszErrBuf);
             else if (result->nStatus != 0)
-                error = messages.Text().isEmpty() ? QStringLiteral("the request failed (status %1)").arg(result->nStatus)
-                                                  : messages.Text();
+                answer.Error = messages.Text().isEmpty()
+                    ? QStringLiteral("the request failed (status %1)").arg(result->nStatus)
+                    : messages.Text();
             if (result->pabyData && result->nDataLen > 0)
-                data = QByteArray(reinterpret_cast<const char *>(result->pabyData), result->nDataLen);
+                answer.Data = QByteArray(reinterpret_cast<const char *>(result->pabyData), result->nDataLen);
+            if (result->pszContentType)
+                answer.ContentType = QString::fromUtf8(result->pszContentType).trimmed();
             CPLHTTPDestroyResult(result);
         }
     }
     CSLDestroy(options);
-    if (data.size() > limit || error.contains(QLatin1String("Maximum file size"), Qt::CaseInsensitive))
-        Refuse(QStringLiteral("the answer is longer than %1 bytes and was not read").arg(limit));
-    if (!error.isEmpty())
-        Refuse(error);
-    return data;
+    if (cancelled && cancelled()) {
+        answer.Cancelled = true;
+        answer.Error = QStringLiteral("the request was stopped");
+        answer.Data.clear();
+    } else if (answer.Data.size() > limit || answer.Error.contains(QLatin1String("Maximum file size"), Qt::CaseInsensitive)) {
+        answer.TooLong = true;
+        answer.Error = QStringLiteral("the answer is longer than %1 bytes and was not read").arg(limit);
+        answer.Data.clear();
+    }
+    return answer;
+}
+
+QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit, const std::function<bool()> &cancelled)
+{
+    TWmsAnswer answer = WmsGet(url, userPwd, limit, cancelled);
+    if (!answer.Error.isEmpty())
+        Refuse(answer.Error);
+    return answer.Data;
+}
+
+namespace {
+
+// The text of an exception document (a ServiceExceptionReport, or an ExceptionReport of the OGC's web services);
+// false for any other answer.
+bool ExceptionDocumentText(const QByteArray &data, QString &text)
+{
+    QDomDocument doc;
+    if (!ReadXMLDocument(doc, data))
+        return false;
+    const QDomElement root = doc.documentElement();
+    const QString name = LocalName(root);
+    if (name != QLatin1String("ServiceExceptionReport") && name != QLatin1String("ExceptionReport"))
+        return false;
+    QStringList parts;
+    const std::function<void(const QDomElement &)> collect = [&](const QDomElement &e) {
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            const QString local = LocalName(c);
+            if (local == QLatin1String("ServiceException") || local == QLatin1String("Exception")) {
+                QString part = c.text().simplified();
+                const QString code = c.attribute(QStringLiteral("code"), c.attribute(QStringLiteral("exceptionCode")));
+                if (!code.isEmpty())
+                    part = part.isEmpty() ? code : code + QStringLiteral(": ") + part;
+                if (!part.isEmpty())
+                    parts << part;
+            }
+            if (parts.size() < 8)
+                collect(c);
+        }
+    };
+    collect(root);
+    text = parts.isEmpty() ? root.text().simplified() : parts.join(QStringLiteral("; "));
+    if (text.isEmpty())
+        text = QStringLiteral("(no text)");
+    if (text.size() > 500)
+        text = text.left(500) + QStringLiteral("...");
+    return true;
+}
+
+// An answer that reads as text (what a server says in place of a picture): its words without markup, shortened.
+bool AnswerText(const QByteArray &data, const QString &type, QString &text)
+{
+    const QByteArray head = data.left(4096);
+    const bool textual = type.startsWith(QLatin1String("text/")) || type.contains(QLatin1String("xml"))
+        || type.contains(QLatin1String("html")) || type.contains(QLatin1String("json"));
+    if (!textual && (head.contains('\0') || head.isEmpty()))
+        return false;
+    QString words = QString::fromUtf8(head);
+    if (!textual) {
+        // Mostly control characters or bytes that are no UTF-8: a binary answer.
+        qsizetype odd = 0;
+        for (const QChar c : std::as_const(words))
+            if (c == QChar::ReplacementCharacter || (c.unicode() < 32 && !c.isSpace()))
+                ++odd;
+        if (odd * 10 > words.size())
+            return false;
+    }
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    words.replace(markup, QStringLiteral(" "));
+    words = words.simplified();
+    if (words.size() > 300)
+        words = words.left(300) + QStringLiteral("...");
+    text = words;
+    return true;
+}
+
+// The most pixels an answer's picture may claim: a small answer can claim a huge picture, which is not unpacked.
+constexpr qint64 WmsPicturePixelLimit = qint64(32) * 1024 * 1024;
+
+// A picture in a format Qt's readers lack (TIFF ...), read by GDAL from memory; null when it reads none.
+QImage ReadPictureWithGdal(const QByteArray &data)
+{
+    InitGdal();
+    static std::atomic<quint64> serial{0};
+    const QByteArray path = "/vsimem/wms_answer_" + QByteArray::number(++serial);
+    VSILFILE *file = VSIFileFromMemBuffer(path.constData(), reinterpret_cast<GByte *>(const_cast<char *>(data.constData())),
+                                          vsi_l_offset(data.size()), FALSE);
+    if (!file)
+        return QImage();
+    VSIFCloseL(file);
+    QImage image;
+    {
+        TGdalMessages messages; // kept from the log: the caller names the failure
+        const char *drivers[] = {"GTiff", "PNG", "JPEG", "GIF", "BMP", "WEBP", nullptr};
+        std::unique_ptr<GDALDataset> ds(GDALDataset::FromHandle(
+            GDALOpenEx(path.constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
+        const int w = ds ? ds->GetRasterXSize() : 0, h = ds ? ds->GetRasterYSize() : 0;
+        const int bands = ds ? ds->GetRasterCount() : 0;
+        if (ds && w > 0 && h > 0 && qint64(w) * h <= WmsPicturePixelLimit && bands > 0) {
+            QImage rgba(w, h, QImage::Format_RGBA8888);
+            if (!rgba.isNull()) {
+                rgba.fill(QColor(0, 0, 0, 255));
+                // Grey pictures give their one band to red, green and blue.
+                std::vector<int> map = bands >= 4 ? std::vector<int>{1, 2, 3, 4}
+                    : bands == 3                  ? std::vector<int>{1, 2, 3}
+                                                  : std::vector<int>{1, 1, 1};
+                if (ds->RasterIO(GF_Read, 0, 0, w, h, rgba.bits(), w, h, GDT_Byte, int(map.size()), map.data(), 4,
+                                 rgba.bytesPerLine(), 1, nullptr)
+                    == CE_None)
+                    image = rgba;
+            }
+        }
+    }
+    VSIUnlink(path.constData());
+    return image;
+}
+
+TWmsFailureSink &FailureSink()
+{
+    static TWmsFailureSink sink;
+    return sink;
+}
+
+} // namespace
+
+bool ReadWmsMapAnswer(const QByteArray &data, const QString &contentType, qint32 width, qint32 height, bool opaque,
+                      QImage &image, QString &reason)
+{
+    image = QImage();
+    reason.clear();
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        reason = QStringLiteral("the view cannot be asked for (%1 x %2 pixels)").arg(width).arg(height);
+        return false;
+    }
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (data.isEmpty()) {
+        reason = QStringLiteral("the server answered nothing");
+        return false;
+    }
+    QString text;
+    if (ExceptionDocumentText(data, text)) {
+        reason = QStringLiteral("the server answered with an exception: %1").arg(text);
+        return false;
+    }
+    QImage picture;
+    if (!type.startsWith(QLatin1String("text/"))) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size();
+        // A picture far larger than asked is not unpacked (a small answer may claim a huge one).
+        if (!size.isValid() || qint64(size.width()) * size.height() <= WmsPicturePixelLimit)
+            picture = reader.read();
+        if (picture.isNull())
+            picture = ReadPictureWithGdal(data);
+    }
+    if (picture.isNull()) {
+        if (AnswerText(data, type, text))
+            reason = text.isEmpty() ? QStringLiteral("the server answered no picture")
+                                    : QStringLiteral("the server answered no picture: %1").arg(text);
+        else
+            reason = QStringLiteral("the server's answer is no picture that can be read (%1, %2 bytes)")
+                         .arg(type.isEmpty() ? QStringLiteral("no type") : type)
+                         .arg(data.size());
+        return false;
+    }
+    if (picture.size() != QSize(width, height))
+        picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = opaque ? picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                   : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return !image.isNull();
+}
+
+void SetWmsFailureSink(TWmsFailureSink sink)
+{
+    FailureSink() = std::move(sink);
+}
+
+void ReportWmsFailure(const QString &layer, const QString &server, const QString &reason)
+{
+    if (FailureSink())
+        FailureSink()(layer, server, reason);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -462,7 +690,7 @@ private:
 class TWMSLayerSource : public TComObject, public IMRWMSLayerDialogs, public IMRWmsMap {
 public:
     TWMSLayerSource(TWMSLayer *layer, const TWmsServerStatePtr &state, const TWmsLayerInfo &info)
-        : FLayer(layer), FState(state), FName(info.Name), FTitle(info.Title), FBoxes(info.Boxes)
+        : FLayer(layer), FState(state), FName(info.Name), FTitle(info.Title), FBoxes(info.Boxes), FSystems(info.Systems)
     {
     }
     void Detach()
@@ -503,6 +731,11 @@ public:
     }
 
     bool getMap(const TWmsMapRequest &request, const std::function<bool()> &aborted, QImage &image) override;
+    ComPtr<ITWMSLayer> wmsLayer() override
+    {
+        QMutexLocker lock(&FLock);
+        return FLayer ? ComPtr<ITWMSLayer>(static_cast<ITWMSLayer *>(FLayer)) : ComPtr<ITWMSLayer>();
+    }
     QString lastError() override
     {
         QMutexLocker lock(&FLock);
@@ -512,20 +745,39 @@ public:
 private:
     bool Fail(const QString &reason)
     {
+        const bool stopped = reason == StoppedText();
+        bool report = false;
+        QString address;
         {
             QMutexLocker lock(&FLock);
             FLastError = reason;
+            // A failure is told once, and again when the server's answer changes; a stopped request is none.
+            if (!stopped && reason != FReportedError) {
+                FReportedError = reason;
+                report = true;
+            }
+        }
+        {
+            QMutexLocker lock(&FState->Lock);
+            address = FState->Address;
         }
         // Pictures are asked for on drawing threads; the log is written on the GUI thread.
         const QString text = QStringLiteral("%1: %2").arg(FName, reason);
+        const QString name = FName;
+        const auto tell = [text, report, name, address, reason] {
+            PlatformLog(48, QStringLiteral("ITWMSLayer"), text);
+            if (report)
+                ReportWmsFailure(name, address, reason);
+        };
         QCoreApplication *app = QCoreApplication::instance();
         if (!app || QThread::currentThread() == app->thread())
-            PlatformLog(48, QStringLiteral("ITWMSLayer"), text);
+            tell();
         else
-            QMetaObject::invokeMethod(app, [text] { PlatformLog(48, QStringLiteral("ITWMSLayer"), text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
         return false;
     }
-    // One GetMap through GDAL's WMS driver; a null image and the reason when it fails.
+    static QString StoppedText() { return QStringLiteral("the request was stopped"); }
+    // One GetMap; a null image and the reason when it fails.
     QImage Fetch(const QString &srs, double hMin, double vMin, double hMax, double vMax, qint32 width, qint32 height,
                  const std::function<bool()> &aborted, QString &error);
 
@@ -534,45 +786,11 @@ private:
     TWmsServerStatePtr FState;
     const QString FName, FTitle;
     const QList<TWmsBox> FBoxes;
-    QString FLastError;
+    const QStringList FSystems;
+    QString FLastError, FReportedError;
     TWmsMapRequest FLastRequest;
     QImage FLastImage;
 };
-
-namespace {
-int CPL_STDCALL AbortProgress(double, const char *, void *data)
-{
-    const auto *aborted = static_cast<const std::function<bool()> *>(data);
-    return (*aborted && (*aborted)()) ? FALSE : TRUE;
-}
-
-// Sets GDAL's HTTP options of this thread while it lives.
-class TThreadHttpOptions {
-public:
-    TThreadHttpOptions(const QString &userPwd, qint32 timeout)
-    {
-        Set("GDAL_HTTP_TIMEOUT", QByteArray::number(timeout));
-        if (!userPwd.isEmpty()) {
-            Set("GDAL_HTTP_USERPWD", userPwd.toUtf8());
-            Set("GDAL_HTTP_AUTH", "BASIC");
-        }
-    }
-    ~TThreadHttpOptions()
-    {
-        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it)
-            CPLSetThreadLocalConfigOption(it->first.constData(), it->second.isNull() ? nullptr : it->second.constData());
-    }
-
-private:
-    void Set(const char *key, const QByteArray &value)
-    {
-        const char *old = CPLGetThreadLocalConfigOption(key, nullptr);
-        FSaved.push_back({QByteArray(key), old ? QByteArray(old) : QByteArray()});
-        CPLSetThreadLocalConfigOption(key, value.constData());
-    }
-    std::vector<std::pair<QByteArray, QByteArray>> FSaved;
-};
-} // namespace
 
 QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, double hMax, double vMax, qint32 width,
                               qint32 height, const std::function<bool()> &aborted, QString &error)
@@ -590,70 +808,47 @@ QImage TWMSLayerSource::Fetch(const QString &srs, double hMin, double vMin, doub
         bk = FState->BkColor;
         transparent = (FState->Flags1 & 1) != 0;
     }
-    const qint32 timeout = WmsTimeoutSeconds();
-    const auto esc = [](const QString &s) { return s.toHtmlEscaped(); };
+    // Values are encoded, but for the characters servers expect as they stand ("EPSG:4326", "image/png").
+    const auto enc = [](const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s, ":/,")); };
     const auto num = [](double v) { return QString::number(v, 'g', 17); };
     const QString bgColor = QStringLiteral("0x%1%2%3")
                                 .arg(bk & 0xFF, 2, 16, QLatin1Char('0'))
                                 .arg((bk >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                 .arg((bk >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                                 .toUpper();
-    const int bands = transparent ? 4 : 3;
-    const QString xml = QStringLiteral(
-        "<GDAL_WMS><Service name=\"WMS\"><Version>%15</Version><ServerUrl>%1</ServerUrl><%16>%2</%16>"
-        "<ImageFormat>%3</ImageFormat><Transparent>%4</Transparent><Layers>%5</Layers><Styles></Styles>"
-        "<BGColor>%6</BGColor></Service>"
-        "<DataWindow><UpperLeftX>%7</UpperLeftX><UpperLeftY>%8</UpperLeftY><LowerRightX>%9</LowerRightX>"
-        "<LowerRightY>%10</LowerRightY><SizeX>%11</SizeX><SizeY>%12</SizeY></DataWindow>"
-        "<BlockSizeX>%11</BlockSizeX><BlockSizeY>%12</BlockSizeY><BandsCount>%13</BandsCount>"
-        "<Timeout>%14</Timeout><MaxConnections>1</MaxConnections><OfflineMode>false</OfflineMode>"
-        "<ZeroBlockHttpCodes>204</ZeroBlockHttpCodes><ZeroBlockOnServerException>false</ZeroBlockOnServerException>"
-        "</GDAL_WMS>")
-                            .arg(esc(address), esc(srs), esc(format), transparent ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
-                                 esc(FName), bgColor, num(hMin), num(vMax), num(hMax))
-                            .arg(num(vMin))
-                            .arg(width)
-                            .arg(height)
-                            .arg(bands)
-                            .arg(timeout)
-                            .arg(esc(version))
-                            // Version 1.3.0 names the system CRS, the versions before SRS.
-                            .arg(version.startsWith(QLatin1String("1.3")) ? QStringLiteral("CRS") : QStringLiteral("SRS"));
-    TThreadHttpOptions http(userPwd, timeout);
-    TGdalMessages messages;
-    const char *drivers[] = {"WMS", nullptr};
-    std::unique_ptr<GDALDataset> ds(GDALDataset::FromHandle(
-        GDALOpenEx(xml.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
-    if (!ds) {
-        error = messages.Text().isEmpty() ? QStringLiteral("the WMS request could not be made") : messages.Text();
+    // Version 1.3.0 names the system CRS (the versions before SRS) and gives the box in the axis order of the
+    // system's definition.
+    const bool v130 = version.startsWith(QLatin1String("1.3"));
+    const QStringList box = WmsLatitudeFirst(srs, version) ? QStringList{num(vMin), num(hMin), num(vMax), num(hMax)}
+                                                           : QStringList{num(hMin), num(vMin), num(hMax), num(vMax)};
+    // Put together piece by piece: the percent signs of the encoded values must not meet QString::arg.
+    const QString query = QStringLiteral("SERVICE=WMS&VERSION=") + enc(version) + QStringLiteral("&REQUEST=GetMap&LAYERS=")
+        + enc(FName) + QStringLiteral("&STYLES=&") + (v130 ? QStringLiteral("CRS=") : QStringLiteral("SRS=")) + enc(srs)
+        + QStringLiteral("&BBOX=") + box.join(QLatin1Char(',')) + QStringLiteral("&WIDTH=") + QString::number(width)
+        + QStringLiteral("&HEIGHT=") + QString::number(height) + QStringLiteral("&FORMAT=") + enc(format)
+        + QStringLiteral("&TRANSPARENT=") + (transparent ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+        + QStringLiteral("&BGCOLOR=") + bgColor;
+    // A picture is at most its pixels' bytes, with room for a poorly compressed format's overhead.
+    const qint64 limit = qint64(width) * height * 4 + 16 * 1024 * 1024;
+    const TWmsAnswer answer = WmsGet(WmsRequestUrl(address, query), userPwd, limit, aborted);
+    if (answer.Cancelled) {
+        error = StoppedText();
         return QImage();
     }
-    QImage rgba(width, height, QImage::Format_RGBA8888);
-    rgba.fill(Qt::transparent);
-    GDALRasterIOExtraArg extra;
-    INIT_RASTERIO_EXTRA_ARG(extra);
-    std::function<bool()> check = aborted;
-    extra.pfnProgress = AbortProgress;
-    extra.pProgressData = &check;
-    const int count = std::min(bands, ds->GetRasterCount());
-    std::vector<int> bandMap;
-    for (int b = 1; b <= count; ++b)
-        bandMap.push_back(b);
-    if (count < 3) {
-        error = QStringLiteral("the server's picture has %1 band(s)").arg(count);
+    if (!answer.Error.isEmpty()) {
+        // The server's own words beside the HTTP failure, when it sent any.
+        QImage unused;
+        QString said;
+        if (!answer.Data.isEmpty() && !ReadWmsMapAnswer(answer.Data, answer.ContentType, width, height, true, unused, said))
+            error = answer.Error + QStringLiteral(" (") + said + QLatin1Char(')');
+        else
+            error = answer.Error;
         return QImage();
     }
-    if (count == 3) // opaque: alpha stays to be set
-        rgba.fill(QColor(0, 0, 0, 255));
-    const CPLErr err = ds->RasterIO(GF_Read, 0, 0, width, height, rgba.bits(), width, height, GDT_Byte, count,
-                                    bandMap.data(), 4, rgba.bytesPerLine(), 1, &extra);
-    if (err != CE_None || (aborted && aborted())) {
-        error = aborted && aborted() ? QStringLiteral("the request was stopped")
-            : messages.Text().isEmpty() ? QStringLiteral("the server answered no picture")
-                                        : messages.Text();
+    QImage picture;
+    if (!ReadWmsMapAnswer(answer.Data, answer.ContentType, width, height, !transparent, picture, error))
         return QImage();
-    }
-    return rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture;
 }
 
 bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<bool()> &aborted, QImage &image)
@@ -676,26 +871,34 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
     }
     if (FName.isEmpty() || FName == WMS_NONAME_LAYER)
         return Fail(QStringLiteral("the layer has no name and cannot be asked for a picture"));
-    // The system asked: the view's own when the layer offers it, else the server's chosen one when the layer offers
-    // that, else the first the layer offers.
+    // The system asked: the view's own when the layer offers it (by a box or in its list, its parents' included),
+    // else the server's chosen one when the layer offers that, else the first the layer offers.
     qint32 preferred = 0;
     {
         QMutexLocker lock(&FState->Lock);
         preferred = FState->CSID;
     }
+    QStringList offered;
+    for (const TWmsBox &b : FBoxes)
+        if ((b.Kind & 0xFFF) == 1)
+            offered << b.CS;
+    offered << FSystems;
     QString srs;
     QString nearest;
     qint32 nearestId = 0;
-    for (const TWmsBox &b : FBoxes) {
-        if ((b.Kind & 0xFFF) != 1)
+    for (const QString &cs : std::as_const(offered)) {
+        const qint32 id = AnyCoordSysIdOfIdentifier(cs);
+        if (id == 0 || id == -1)
             continue;
-        const qint32 id = CoordSysIdOfIdentifier(b.CS, BuiltInCoordSystems());
-        if (id == request.CSCode && id > 0) {
-            srs = b.CS;
+        if (id == request.CSCode) {
+            srs = cs;
             break;
         }
-        if (id >= 1000 && (nearestId == 0 || (id == preferred && nearestId != preferred))) {
-            nearest = b.CS;
+        TCoordSysDef known;
+        if (!Systems().FindSystem(id, known))
+            continue;
+        if (nearestId == 0 || (id == preferred && nearestId != preferred)) {
+            nearest = cs;
             nearestId = id;
         }
     }
@@ -747,7 +950,7 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
         std::vector<double> rh(static_cast<size_t>(w)), rv(static_cast<size_t>(w));
         for (qint32 y = 0; y < h; ++y) {
             if (aborted && aborted())
-                return Fail(QStringLiteral("the request was stopped"));
+                return Fail(StoppedText());
             const double v = request.VUp ? request.VMax - (y + 0.5) * uv : request.VMin + (y + 0.5) * uv;
             for (qint32 x = 0; x < w; ++x) {
                 rh[size_t(x)] = request.HRight ? request.HMin + (x + 0.5) * uh : request.HMax - (x + 0.5) * uh;
@@ -765,6 +968,7 @@ bool TWMSLayerSource::getMap(const TWmsMapRequest &request, const std::function<
     }
     QMutexLocker lock(&FLock);
     FLastError.clear();
+    FReportedError.clear();
     FLastRequest = request;
     FLastImage = result;
     image = result;
@@ -868,31 +1072,103 @@ void ForEachWmsLayer(const ComPtr<ITWMSLayers> &List, const std::function<void(I
 
 } // namespace
 
+namespace {
+
+// Capabilities read in the background for an address (the dialog's), kept a short while for the entry made of
+// them, so that it is not asked again on the GUI thread.
+struct TCapabilitiesKept {
+    QString Key;
+    TWmsCapabilities Capabilities;
+    qint64 Time = 0;
+};
+QMutex &KeptCapabilitiesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+QList<TCapabilitiesKept> &KeptCapabilities()
+{
+    static QList<TCapabilitiesKept> kept;
+    return kept;
+}
+QString KeptKey(const TWmsConnectParams &params)
+{
+    return params.Address.trimmed() + QLatin1Char('\n') + params.Version + QLatin1Char('\n') + params.UserPwd;
+}
+
+} // namespace
+
+TWmsConnectParams TWMSEntry::ConnectParams() const
+{
+    TWmsConnectParams params;
+    QMutexLocker lock(&FState->Lock);
+    params.Address = FState->Address;
+    params.Version = FState->Version;
+    if (FState->UseHTTPAuth && !FState->UserName.isEmpty())
+        params.UserPwd = FState->UserName + QLatin1Char(':') + FState->Password;
+    return params;
+}
+
+TWmsCapabilities TWMSEntry::ReadCapabilities(const TWmsConnectParams &params, const std::function<bool()> &cancelled)
+{
+    if (params.Address.trimmed().isEmpty())
+        throw Exception(QStringLiteral("the server has no address"));
+    if (!IsWmsAddress(params.Address))
+        throw Exception(QStringLiteral("a WMS address starts with http:// or https://"));
+    const QByteArray doc = WmsFetch(
+        WmsRequestUrl(params.Address, QStringLiteral("SERVICE=WMS&VERSION=%1&REQUEST=GetCapabilities").arg(params.Version)),
+        params.UserPwd, WMS_CAPABILITIES_LIMIT, cancelled);
+    if (cancelled && cancelled())
+        throw Exception(QStringLiteral("the request was stopped"));
+    return ParseWmsCapabilities(doc);
+}
+
+void TWMSEntry::KeepCapabilities(const TWmsConnectParams &params, const TWmsCapabilities &caps)
+{
+    QMutexLocker lock(&KeptCapabilitiesLock());
+    QList<TCapabilitiesKept> &kept = KeptCapabilities();
+    const QString key = KeptKey(params);
+    kept.removeIf([&key](const TCapabilitiesKept &k) { return k.Key == key; });
+    kept.append({key, caps, QDateTime::currentMSecsSinceEpoch()});
+    while (kept.size() > 4)
+        kept.removeFirst();
+}
+
 void TWMSEntry::connect(qint32)
 {
-    QString address, userPwd, version;
-    {
-        QMutexLocker lock(&FState->Lock);
-        address = FState->Address;
-        version = FState->Version;
-        if (FState->UseHTTPAuth && !FState->UserName.isEmpty())
-            userPwd = FState->UserName + QLatin1Char(':') + FState->Password;
-    }
-    if (address.trimmed().isEmpty())
+    const TWmsConnectParams params = ConnectParams();
+    if (params.Address.trimmed().isEmpty())
         throw EOleError(QStringLiteral("WMS: the server has no address"), E_INVALIDARG);
-    if (!IsWmsAddress(address))
-        throw EOleError(QStringLiteral("%1: a WMS address starts with http:// or https://").arg(address), E_INVALIDARG);
+    if (!IsWmsAddress(params.Address))
+        throw EOleError(QStringLiteral("%1: a WMS address starts with http:// or https://").arg(params.Address), E_INVALIDARG);
+    // What the dialog read a moment ago for the same address is taken as it stands.
+    {
+        QMutexLocker lock(&KeptCapabilitiesLock());
+        QList<TCapabilitiesKept> &kept = KeptCapabilities();
+        const QString key = KeptKey(params);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            if (kept[i].Key == key && now - kept[i].Time < 120000) {
+                const TWmsCapabilities caps = kept.takeAt(i).Capabilities;
+                lock.unlock();
+                ConnectWith(caps);
+                return;
+            }
+    }
     TWmsCapabilities caps;
     try {
         InitGdal();
-        const QByteArray doc = WmsFetch(
-            WmsRequestUrl(address, QStringLiteral("SERVICE=WMS&VERSION=%1&REQUEST=GetCapabilities").arg(version)),
-            userPwd, WMS_CAPABILITIES_LIMIT);
-        caps = ParseWmsCapabilities(doc);
+        caps = ReadCapabilities(params, {});
     } catch (const Exception &e) {
-        PlatformLog(16, QStringLiteral("ITWMSEntry"), QStringLiteral("%1: %2").arg(address, e.Message()));
-        throw EOleError(QStringLiteral("%1: %2").arg(address, e.Message()), E_FAIL);
+        PlatformLog(16, QStringLiteral("ITWMSEntry"), QStringLiteral("%1: %2").arg(params.Address, e.Message()));
+        throw EOleError(QStringLiteral("%1: %2").arg(params.Address, e.Message()), E_FAIL);
     }
+    ConnectWith(caps);
+}
+
+void TWMSEntry::ConnectWith(const TWmsCapabilities &caps)
+{
+    FConnecting = false;
     for (auto &l : FLayers->Items)
         l->Detach();
     FLayers = MakeCom<TWMSLayerList>();
@@ -924,6 +1200,9 @@ void TWMSEntry::connect(qint32)
 
 QStringList TWMSEntry::ConnectedLayerNames() const
 {
+    // Not connected (the server did not answer, or has not yet): the layers the project named stay named.
+    if (!FConnected)
+        return FLayersToConnect;
     QStringList names;
     if (FLayers)
         ForEachWmsLayer(ComPtr<ITWMSLayers>(FLayers.get()), [&](ITWMSLayer *Layer) {

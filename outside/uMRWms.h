@@ -5,7 +5,9 @@
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRWmsIntf.h"
 
+#include <QImage>
 #include <QMutex>
+#include <functional>
 #include <memory>
 
 // What a server entry shares with the data source objects of its layers, which may draw on other threads.
@@ -29,6 +31,7 @@ struct TWmsBox {
 struct TWmsLayerInfo {
     QString Name, Title;
     QList<TWmsBox> Boxes;
+    QStringList Systems; // the systems it is offered in (SRS / CRS), its ancestors' included
     QList<TWmsLayerInfo> Layers;
 };
 
@@ -42,6 +45,10 @@ struct TWmsCapabilities {
 // XML, is cut short or is not WMS capabilities. Layers take the boxes of their parents when they have none.
 TWmsCapabilities ParseWmsCapabilities(const QByteArray &document);
 
+// True when a request of the version gives a box in the system latitude (northing) first: version 1.3.0 and a
+// system whose EPSG definition orders its axes so. Version 1.1.1 and the OGC's "CRS:84" are longitude first.
+bool WmsLatitudeFirst(const QString &cs, const QString &version);
+
 // The address with the request's parameters appended.
 QString WmsRequestUrl(const QString &address, const QString &query);
 
@@ -52,6 +59,11 @@ bool IsWmsAddress(const QString &address);
 QString WmsCredentialAccount(const QString &address, const QString &userName);
 
 class TWMSEntry;
+
+// What a server is asked with.
+struct TWmsConnectParams {
+    QString Address, Version, UserPwd;
+};
 
 class TWMSLayer : public TDataEntryImpl<ITWMSLayer> {
 public:
@@ -66,6 +78,7 @@ public:
     ComPtr<ITWMSLayers> sublayers() override;
     ComPtr<ITWMSEntry> server() override;
     qint32 boundingBoxCount() override { return qint32(FInfo.Boxes.size()); }
+    QStringList systems() override { return FInfo.Systems; }
     HRESULT boundingBox(qint32 index, qint32 &kind, QString &csIdentifier, double &x1, double &y1, double &x2,
                         double &y2) override;
 
@@ -120,8 +133,22 @@ public:
     // Layers to connect again when the server next connects (a stored project's choice); the list is used once.
     void SetLayersToConnect(const QStringList &Names) { FLayersToConnect = Names; }
 
+    // Connecting in the background: the address, version and login as they stand (GUI thread) ...
+    TWmsConnectParams ConnectParams() const;
+    // ... the capabilities read on any thread (Exception with the reason; cancelled ends the request) ...
+    static TWmsCapabilities ReadCapabilities(const TWmsConnectParams &params, const std::function<bool()> &cancelled);
+    // ... and taken by the entry on the GUI thread: connected as connect() connects.
+    void ConnectWith(const TWmsCapabilities &caps);
+    // Capabilities read for these parameters, taken by the next connect() of an entry with the same ones (within
+    // two minutes) in place of asking the server again.
+    static void KeepCapabilities(const TWmsConnectParams &params, const TWmsCapabilities &caps);
+    // True while a background connect runs for the entry.
+    bool connecting() override { return FConnecting; }
+    void SetConnecting(bool connecting) { FConnecting = connecting; }
+
 private:
     void ReadPassword();
+    bool FConnecting = false;
     QStringList FLayersToConnect;
     TWmsServerStatePtr FState;
     TWmsCapabilities FCapabilities;
@@ -130,9 +157,35 @@ private:
     ComPtr<IUnknown> FSource;
 };
 
-// Fetches a document over HTTP with GDAL's client: the answer's bytes, or Exception with the reason (HTTP failure,
-// timeout, a document longer than limit). userPwd "user:password" authenticates (basic) when not empty.
-QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit);
+// One answer of a server over HTTP (GDAL's client): its bytes and content type, or the reason it failed (an HTTP
+// error keeps what the server sent with it).
+struct TWmsAnswer {
+    QByteArray Data;
+    QString ContentType;
+    QString Error;          // empty when the server answered
+    bool TooLong = false;   // longer than the limit: nothing kept
+    bool Cancelled = false; // stopped by the caller's check
+};
+// Asks the address; userPwd "user:password" authenticates (basic) when not empty. cancelled, when given, is asked
+// while the request waits (about once a second) and ends it when true.
+TWmsAnswer WmsGet(const QString &url, const QString &userPwd, qint64 limit, const std::function<bool()> &cancelled = {});
+
+// The same, the answer's bytes or Exception with the reason (HTTP failure, timeout, a document longer than limit,
+// stopped).
+QByteArray WmsFetch(const QString &url, const QString &userPwd, qint64 limit, const std::function<bool()> &cancelled = {});
+
+// Reads the answer of a GetMap: the picture at width x height (a picture of another size is scaled to it), or false
+// with the reason: the server's exception text, the text it sent in place of a picture, or a picture that cannot be
+// read. opaque: the picture's transparency is dropped.
+bool ReadWmsMapAnswer(const QByteArray &data, const QString &contentType, qint32 width, qint32 height, bool opaque,
+                      QImage &image, QString &reason);
+
+// Who hears of the pictures a layer could not get (the program's message pane): the layer's name, the server's
+// address and the reason, on the GUI thread; once per failure, and again only when the reason changes (a picture
+// in between counts as a change). A stopped request is no failure.
+using TWmsFailureSink = std::function<void(const QString &layer, const QString &server, const QString &reason)>;
+void SetWmsFailureSink(TWmsFailureSink sink);
+void ReportWmsFailure(const QString &layer, const QString &server, const QString &reason);
 
 // The seconds a WMS request may take (GDAL_HTTP_TIMEOUT, 30 by default).
 qint32 WmsTimeoutSeconds();

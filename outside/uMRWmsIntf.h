@@ -27,7 +27,7 @@ enum : qint32 {
 inline const QString WMS_NONAME_LAYER = QStringLiteral("@@@wms@@@");
 
 // The largest capabilities document read (bytes); a longer one is refused.
-constexpr qint64 WMS_CAPABILITIES_LIMIT = 10 * 1024 * 1024;
+constexpr qint64 WMS_CAPABILITIES_LIMIT = 64 * 1024 * 1024;
 
 class ITWMSLayer;
 class ITWMSEntry;
@@ -69,6 +69,8 @@ public:
     virtual QStringList formats() = 0;
     // The top layers of the capabilities (empty until connected).
     virtual ComPtr<ITWMSLayers> layers() = 0;
+    // True while the server is being connected in the background (its layers come when it answers).
+    virtual bool connecting() { return false; }
     // connect (ITDataEntry) reads the capabilities; it raises EOleError naming the address and the reason.
     // csID (ITDataEntry) is the system the layers are asked in when a view's own system is not one they offer
     // (0: the first they offer).
@@ -83,6 +85,8 @@ public:
     virtual QString title() = 0;
     virtual ComPtr<ITWMSLayers> sublayers() = 0;
     virtual ComPtr<ITWMSEntry> server() = 0; // empty once the server let go of its layers
+    // The systems the layer is offered in ("EPSG:3857" ...), those it inherits from its parents included.
+    virtual QStringList systems() { return {}; }
     virtual qint32 boundingBoxCount() = 0;
     // Box index from 0: kind (WMSBOX_...), the system's identifier ("EPSG:4326" ...) and the two corners.
     virtual HRESULT boundingBox(qint32 index, qint32 &kind, QString &csIdentifier, double &x1, double &y1, double &x2,
@@ -122,4 +126,6 @@ public:
     virtual bool getMap(const TWmsMapRequest &request, const std::function<bool()> &aborted, QImage &image) = 0;
     // The reason of the last failed getMap (empty after a success).
     virtual QString lastError() = 0;
+    // The layer whose pictures these are (its boxes give its extent); empty once its server let go of it.
+    virtual ComPtr<ITWMSLayer> wmsLayer() { return {}; }
 };

@@ -441,10 +441,12 @@ TEST_F(UserRoadTest, TheWMSDialogAddsAServerWhoseTwoChosenLayersDrawAlsoAfterASa
     ASSERT_EQ(App->MapWindows->Count(), 1);
     TMapWindow_ *reopened = App->MapWindows->Items(0);
     ASSERT_EQ(reopened->Legend->Count(), 2);
-    WaitDrawn(reopened);
-    const auto [blueAgain, redAgain] = UserRoadBlueAndRed(reopened);
-    EXPECT_GT(blueAgain, size.width() * size.height() / 8);
-    EXPECT_GT(redAgain, size.width() * size.height() / 8);
+    // The server is connected in the background; its layers draw once it answered.
+    EXPECT_TRUE(waitUntil([&] {
+        WaitDrawn(reopened);
+        const auto [b, r] = UserRoadBlueAndRed(reopened);
+        return b > size.width() * size.height() / 8 && r > size.width() * size.height() / 8;
+    }, 30000));
     EXPECT_EQ(server.LastQuery(QStringLiteral("GetMap")).value(QStringLiteral("CRS")), map.value(QStringLiteral("CRS")));
 }
 
@@ -486,6 +488,198 @@ TEST_F(UserRoadTest, AWMSServerThatCannotBeReadIsNamedAndNothingIsAdded)
         EXPECT_EQ(App->DataTree->ProjectItem()->GetChildCount(), items);
         EXPECT_EQ(App->MapWindows->Count(), 0);
     }
+}
+
+// Two servers of one layer name, "counties", over the Czech lands in S-JTSK and WGS 84: the first server's pictures
+// fill their left half red, the second's their right half blue.
+QByteArray CountiesCapabilities(const QString &Title)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<WMT_MS_Capabilities version="1.1.1"><Service><Name>OGC:WMS</Name><Title>%1</Title></Service>
+<Capability><Request><GetMap><Format>image/png</Format></GetMap></Request>
+<Layer><Title>Counties of %1</Title><SRS>EPSG:4326</SRS><SRS>EPSG:5514</SRS>
+<LatLonBoundingBox minx="12" miny="48.5" maxx="19" maxy="51.1"/>
+<Layer><Name>counties</Name><Title>Counties</Title>
+<BoundingBox SRS="EPSG:4326" minx="12" miny="48.5" maxx="19" maxy="51.1"/></Layer>
+</Layer></Capability></WMT_MS_Capabilities>)")
+        .arg(Title)
+        .toUtf8();
+}
+
+std::function<QImage(const QMap<QString, QString> &)> HalfPicture(bool Left, QColor Colour)
+{
+    return [Left, Colour](const QMap<QString, QString> &Query) {
+        QImage image(Query.value(QStringLiteral("WIDTH")).toInt(), Query.value(QStringLiteral("HEIGHT")).toInt(),
+                     QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        const int half = image.width() / 2;
+        p.fillRect(Left ? QRect(0, 0, half, image.height()) : QRect(half, 0, image.width() - half, image.height()),
+                   Colour);
+        return image;
+    };
+}
+
+// The server items of the data tree, in its order.
+QList<TDataItem_ *> WmsServerItems(TDataTree_ *Tree)
+{
+    QList<TDataItem_ *> servers;
+    TDataItem_ *root = Tree->ProjectItem();
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (root->GetChildItem(i)->Kind == di_WMSServer)
+            servers << root->GetChildItem(i);
+    return servers;
+}
+
+TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindowIsFittedToThem)
+{
+    TLocalWmsServer first, second;
+    first.SetCapabilities(CountiesCapabilities(QStringLiteral("First")));
+    second.SetCapabilities(CountiesCapabilities(QStringLiteral("Second")));
+    first.SetPainter(HalfPicture(true, QColor(255, 0, 0)));
+    second.SetPainter(HalfPicture(false, QColor(0, 0, 255)));
+    StartWithoutMapWindows();
+    Main->resize(1028, 837);
+    Main->show();
+    for (TLocalWmsServer *server : {&first, &second}) {
+        ModalScript script([&](QDialog &form) {
+            setText(form, QStringLiteral("eAddress"), server->Address());
+            click(form, QStringLiteral("btConnect"));
+            auto *layers = findControl<QTreeWidget>(form, QStringLiteral("tvLayers"));
+            for (QTreeWidgetItemIterator it(layers); *it; ++it)
+                if ((*it)->flags() & Qt::ItemIsUserCheckable)
+                    (*it)->setCheckState(0, Qt::Checked);
+            click(form, QStringLiteral("btOK"));
+        });
+        EXPECT_EQ(App->OpenDataByDialog(QStringLiteral("addWMSServer")), 1);
+    }
+    // The dialog's read was taken by the opener: each server was asked for its capabilities once.
+    for (TLocalWmsServer *server : {&first, &second})
+        EXPECT_EQ(server->Requests().filter(QStringLiteral("GetCapabilities"), Qt::CaseInsensitive).size(), 1);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *window = App->MapWindows->Items(0);
+    ASSERT_EQ(window->Legend->Count(), 2);
+    // The new window showing WMS layers only was brought to them at its first data: their box (12 to 19 east, 48.5
+    // to 51.1 north) in the window's system fills the view.
+    const ComPtr<IMirOcxCtr> ocx = window->Ocx();
+    ASSERT_TRUE(ocx);
+    const auto inView = [&](double Lon, double Lat) {
+        const qint32 cs = ocx->CSCode().AsInteger();
+        const ComPtr<IMRCSManager> manager = App->Kernel()->csManager();
+        double h = Lon, v = Lat;
+        if (cs != 2001) {
+            const auto t = manager->transformation(2001, cs).AsUnknown().query<IMRPointTransformation>();
+            if (!t || t->transform(h, v) != 0)
+                return false;
+        }
+        double v0, h0, vs, hs;
+        ocx->GetExtent(v0, h0, vs, hs);
+        return h >= h0 && h <= h0 + hs && v >= v0 && v <= v0 + vs;
+    };
+    const auto fitted = [&] {
+        // The box's middle inside, a point far outside it (the middle of Europe's west) not.
+        return inView(15.5, 49.8) && inView(12.5, 49.8) && inView(18.5, 49.8) && !inView(2, 47);
+    };
+    EXPECT_TRUE(fitted());
+    WaitDrawn(window);
+    const QSize size = window->GetForm()->MapControl->ClientImage().size();
+    const auto [blue, red] = UserRoadBlueAndRed(window);
+    EXPECT_GT(red, size.width() * size.height() / 8);
+    EXPECT_GT(blue, size.width() * size.height() / 8);
+    // "Whole map" brings a moved view back to the layers.
+    ASSERT_EQ(ocx->SetExtent(0, 0, 1000, 1000, 0), S_OK);
+    EXPECT_FALSE(fitted());
+    window->FitAll();
+    EXPECT_TRUE(fitted());
+
+    // Saved and opened again: both servers and both layers, each bound to its own server.
+    const QString file = Dir.filePath(QStringLiteral("two-servers.xml"));
+    {
+        ModalScript save;
+        save.file(file);
+        App->RunCommand(QStringLiteral("saveProjectAs"));
+    }
+    ASSERT_EQ(App->Project->FileName, file);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(&f));
+        QStringList servers;
+        const QDomNodeList items = doc.elementsByTagName(QStringLiteral("MapLegendItem"));
+        for (int i = 0; i < items.count(); ++i) {
+            const QDomElement e = items.at(i).toElement();
+            if (e.attribute(QStringLiteral("Data")) == QLatin1String("counties"))
+                servers << e.attribute(QStringLiteral("Server"));
+        }
+        ASSERT_EQ(servers.size(), 2);
+        EXPECT_NE(servers[0], servers[1]);
+        EXPECT_FALSE(servers[0].isEmpty());
+    }
+    ASSERT_TRUE(OpenAsProgram(file));
+    SettleWindows();
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 0; }, 30000));
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *reopened = App->MapWindows->Items(0);
+    ASSERT_TRUE(waitUntil([&] {
+        return reopened->Legend->Count() == 2 && !reopened->Legend->GetItemByIndex(0)->Unavailable()
+            && !reopened->Legend->GetItemByIndex(1)->Unavailable();
+    }));
+    EXPECT_NE(reopened->Legend->GetItemByIndex(0)->DataItem->GetParentItem(),
+              reopened->Legend->GetItemByIndex(1)->DataItem->GetParentItem());
+    EXPECT_TRUE(waitUntil([&] {
+        WaitDrawn(reopened);
+        const auto [b, r] = UserRoadBlueAndRed(reopened);
+        return b > size.width() * size.height() / 8 && r > size.width() * size.height() / 8;
+    }, 30000));
+
+    // Opened while neither server answers: the project is there at once, the layers greyed and waiting. The first
+    // server then answers and its layer draws; the second goes away and is named, its layer and its server kept.
+    first.SetMode(TWmsServe::Held, TWmsServe::Normal);
+    second.SetMode(TWmsServe::Held, TWmsServe::Normal);
+    ASSERT_TRUE(OpenAsProgram(file));
+    EXPECT_EQ(App->DataTree->WmsServersConnecting(), 2);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *waiting = App->MapWindows->Items(0);
+    ASSERT_EQ(waiting->Legend->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TMapLegendItem_ *layer = waiting->Legend->GetItemByIndex(i);
+        EXPECT_TRUE(layer->Unavailable());
+        EXPECT_TRUE(waiting->Legend->NodeGreyed(layer->Node));
+        EXPECT_TRUE(layer->KeptReason.contains(QStringLiteral("Connecting"))) << layer->KeptReason.toStdString();
+    }
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    EXPECT_TRUE(waitUntil([&] { return answered; })) << "the program answers while the servers wait";
+    const int messages = App->MessageList->Count();
+    first.SetMode(TWmsServe::Normal, TWmsServe::Normal);
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 1; }, 30000));
+    second.Stop();
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 0; }, 30000));
+    QCoreApplication::processEvents();
+    int shown = 0, kept = 0;
+    for (int i = 0; i < waiting->Legend->Count(); ++i) {
+        TMapLegendItem_ *layer = waiting->Legend->GetItemByIndex(i);
+        if (layer->Unavailable()) {
+            ++kept;
+            EXPECT_FALSE(layer->KeptReason.contains(QStringLiteral("Connecting"))) << layer->KeptReason.toStdString();
+        } else {
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(kept, 1);
+    QStringList texts;
+    for (int i = 0; i < App->MessageList->Count() - messages; ++i)
+        texts << App->MessageList->GetItem(i)->Text;
+    EXPECT_EQ(texts.filter(second.Address()).size(), 1) << texts.join('\n').toStdString();
+    // Saved now, nothing of the server that did not answer is lost.
+    App->RunCommand(QStringLiteral("saveProject"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(saved.count(QStringLiteral("Data=\"counties\"")), 2);
+    EXPECT_TRUE(saved.contains(second.Address()));
 }
 
 TEST_F(UserRoadTest, TheCaptionAfterSaveAsNamesTheNewFileOnly)

@@ -204,10 +204,11 @@ TEST(Wms, KindSixEntryDrawsTheServersPictureOfTheView)
     EXPECT_EQ(Centre(f.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
     EXPECT_EQ(server.Requests().size(), asked);
 
-    // A window in WGS 84 and a layer that offers S-JTSK only: asked in S-JTSK, the picture transformed.
+    // A window in Web Mercator and a layer that offers S-JTSK and WGS 84 only (its box, its parent's systems):
+    // asked in S-JTSK, the first it offers, the picture transformed.
     TMapFixture g;
-    g.C->SetCSCode(OleVariant(2001));
-    ASSERT_EQ(g.C->SetExtent(49.5, 15.5, 0.3, 0.4, 0), S_OK);
+    g.C->SetCSCode(OleVariant(1002));
+    ASSERT_EQ(g.C->SetExtent(6360130.74, 1725452.11, 51580.4, 44527.8, 0), S_OK);
     // Its DataObject the layer itself.
     auto layerEntry = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
     layerEntry->setProperty("Kind", OleVariant(VIEWKIND_WMS));
@@ -513,4 +514,222 @@ TEST(RasterSnap, PointSnapsToTheNearestBlackPixelWithinFiveScreenPixels)
     h = 53.5;
     v = 59.5;
     EXPECT_EQ(snap->snap(window, point, h, v), 0);
+}
+
+namespace {
+
+// A server of both versions whose root layer lists WGS 84 and Web Mercator, which its layer "counties" inherits (it
+// has a geographic box only). Its pictures are what a server draws for the box it is asked, read in the axis order
+// of the version and the system: red west of 15 degrees east, blue east of it.
+QByteArray AxisCapabilities(const QString &version)
+{
+    const bool v130 = version == QLatin1String("1.3.0");
+    const QString root = v130 ? QStringLiteral("WMS_Capabilities") : QStringLiteral("WMT_MS_Capabilities");
+    const QString cs = v130 ? QStringLiteral("CRS") : QStringLiteral("SRS");
+    const QString box = v130 ? QStringLiteral("<EX_GeographicBoundingBox><westBoundLongitude>12</westBoundLongitude>"
+                                              "<eastBoundLongitude>19</eastBoundLongitude><southBoundLatitude>48.5"
+                                              "</southBoundLatitude><northBoundLatitude>51.1</northBoundLatitude>"
+                                              "</EX_GeographicBoundingBox>")
+                             : QStringLiteral("<LatLonBoundingBox minx=\"12\" miny=\"48.5\" maxx=\"19\" maxy=\"51.1\"/>");
+    return QStringLiteral("<?xml version=\"1.0\"?><%1 version=\"%2\"><Service><Title>Axes</Title></Service>"
+                          "<Capability><Request><GetMap><Format>image/png</Format></GetMap></Request>"
+                          "<Layer><Title>Root</Title><%3>EPSG:4326</%3><%3>EPSG:3857</%3>"
+                          "<Layer><Name>counties</Name><Title>Counties</Title>%4</Layer></Layer></Capability></%1>")
+        .arg(root, version, cs, box)
+        .toUtf8();
+}
+
+QImage AxisPicture(const QMap<QString, QString> &query)
+{
+    const int w = query.value(QStringLiteral("WIDTH")).toInt(), h = query.value(QStringLiteral("HEIGHT")).toInt();
+    QImage image(w, h, QImage::Format_RGB32);
+    const QString version = query.value(QStringLiteral("VERSION"));
+    const QString cs = query.value(version == QLatin1String("1.3.0") ? QStringLiteral("CRS") : QStringLiteral("SRS"));
+    const QStringList box = query.value(QStringLiteral("BBOX")).split(QLatin1Char(','));
+    if (box.size() != 4 || w <= 0 || h <= 0)
+        return QImage();
+    // The server reads the box as its standard says: 1.3.0 in EPSG:4326 latitude first.
+    const bool latFirst = version == QLatin1String("1.3.0") && cs == QLatin1String("EPSG:4326");
+    const double xMin = box[latFirst ? 1 : 0].toDouble(), xMax = box[latFirst ? 3 : 2].toDouble();
+    const double split = cs == QLatin1String("EPSG:3857") ? 15 * 20037508.342789244 / 180 : 15;
+    for (int x = 0; x < w; ++x) {
+        const double east = xMin + (x + 0.5) * (xMax - xMin) / w;
+        const QRgb c = east < split ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+        for (int y = 0; y < h; ++y)
+            image.setPixel(x, y, c);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(Wms, BoxesGoInTheAxisOrderOfTheVersionAndTheSystemAndThePictureLandsInPlace)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetPainter(AxisPicture);
+    struct TCase {
+        const char *Version;
+        qint32 WindowCS;        // the map window's system
+        const char *AskedCS;    // the system the server is asked in (offered by the root layer)
+        bool LatitudeFirst;     // the box sent latitude first
+        double V1, H1, VSize, HSize; // the view: 14 to 16 degrees east around 50 north
+    };
+    const double mx = 20037508.342789244 / 180;
+    const double my1 = 6274861.394, my2 = 6446275.841; // 49.0 and 50.0 north in Web Mercator
+    const TCase cases[] = {
+        {"1.1.1", 2001, "EPSG:4326", false, 49.5, 14, 1, 2},
+        {"1.3.0", 2001, "EPSG:4326", true, 49.5, 14, 1, 2},
+        {"1.1.1", 1002, "EPSG:3857", false, my1, 14 * mx, my2 - my1, 2 * mx},
+        {"1.3.0", 1002, "EPSG:3857", false, my1, 14 * mx, my2 - my1, 2 * mx},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Version) + " " + c.AskedCS);
+        const QString version = QString::fromLatin1(c.Version);
+        server.SetCapabilities(AxisCapabilities(version));
+        ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+        wms->setAddress(server.Address());
+        wms->setVersion(version);
+        wms->connect(1);
+        ASSERT_EQ(wms->version(), version);
+        ComPtr<ITWMSLayer> counties = Layer(Layer(wms->layers(), 0)->sublayers(), 0);
+        ASSERT_TRUE(counties);
+        EXPECT_EQ(counties->systems(), (QStringList{"EPSG:4326", "EPSG:3857"})) << "inherited from the root";
+        TMapFixture f;
+        f.C->SetCSCode(OleVariant(c.WindowCS));
+        ASSERT_EQ(f.C->SetExtent(c.V1, c.H1, c.VSize, c.HSize, 0), S_OK);
+        f.AddWms(counties);
+        const QImage image = f.Draw();
+        const QMap<QString, QString> q = server.LastQuery(QStringLiteral("GetMap"));
+        EXPECT_EQ(q.value(version == QLatin1String("1.3.0") ? QStringLiteral("CRS") : QStringLiteral("SRS")),
+                  QString::fromLatin1(c.AskedCS))
+            << "the window's own system, which the layer inherits";
+        const QStringList box = q.value(QStringLiteral("BBOX")).split(QLatin1Char(','));
+        ASSERT_EQ(box.size(), 4);
+        double vMin, hMin, vSize, hSize;
+        f.C->GetExtent(vMin, hMin, vSize, hSize);
+        const double tolerance = c.WindowCS == 2001 ? 1e-6 : 1e-2;
+        EXPECT_NEAR(box[c.LatitudeFirst ? 1 : 0].toDouble(), hMin, tolerance);
+        EXPECT_NEAR(box[c.LatitudeFirst ? 0 : 1].toDouble(), vMin, tolerance);
+        EXPECT_NEAR(box[c.LatitudeFirst ? 3 : 2].toDouble(), hMin + hSize, tolerance);
+        EXPECT_NEAR(box[c.LatitudeFirst ? 2 : 3].toDouble(), vMin + vSize, tolerance);
+        // The picture lands in place: west of 15 degrees red, east of it blue.
+        const int y = image.height() / 2;
+        EXPECT_EQ(image.pixel(image.width() / 4, y) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(image.pixel(image.width() * 3 / 4, y) & 0xFFFFFF, 0x0000FFu);
+    }
+    // The rule itself, over systems PROJ orders either way.
+    struct TOrder {
+        const char *CS;
+        const char *Version;
+        bool LatitudeFirst;
+    };
+    const TOrder orders[] = {{"EPSG:4326", "1.3.0", true},  {"EPSG:4326", "1.1.1", false},
+                             {"CRS:84", "1.3.0", false},    {"EPSG:4258", "1.3.0", true},
+                             {"EPSG:3857", "1.3.0", false}, {"EPSG:3035", "1.3.0", true},
+                             {"EPSG:5514", "1.3.0", false}, {"urn:ogc:def:crs:EPSG::4326", "1.3.0", true},
+                             {"EPSG:32633", "1.3.0", false}, {"EPSG:999999", "1.3.0", false}};
+    for (const TOrder &o : orders)
+        EXPECT_EQ(WmsLatitudeFirst(QString::fromLatin1(o.CS), QString::fromLatin1(o.Version)), o.LatitudeFirst)
+            << o.CS << " " << o.Version;
+}
+
+TEST(Wms, AFailedGetMapIsNamedOnceWithTheServersTextAndAgainWhenTheAnswerChanges)
+{
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->connect(1);
+    QStringList told;
+    SetWmsFailureSink([&told](const QString &layer, const QString &address, const QString &reason) {
+        told << layer + QStringLiteral(" | ") + address + QStringLiteral(" | ") + reason;
+    });
+    TMapFixture f;
+    f.C->SetCSCode(OleVariant(1006));
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    f.AddWms(Layer(wms->layers(), 0));
+    struct TCase {
+        TServe Mode;
+        const char *Said; // what the message carries of the server's answer
+    };
+    const TCase cases[] = {{TServe::MapException, "LayerNotDefined: Layer not known to this server"},
+                           {TServe::MapText, "Error: the layer is not available"},
+                           {TServe::MapError, "Internal error"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Said);
+        server.SetMode(TServe::Normal, c.Mode);
+        told.clear();
+        // Drawn twice over two views: the same answer is told once.
+        for (const double shift : {0.0, 1000.0}) {
+            ASSERT_EQ(f.C->SetExtent(-1100000 + shift, -700000, 60000, 80000, 0), S_OK);
+            EXPECT_EQ(Centre(f.Draw()), 0xFFFFFFu);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("base | ") + server.Address())) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromLatin1(c.Said))) << told[0].toStdString();
+    }
+    // A picture between two failures of one answer: the second is told again.
+    told.clear();
+    server.SetMode(TServe::Normal, TServe::Normal);
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+    EXPECT_EQ(Centre(f.Draw()), qRgb(0, 128, 0) & 0xFFFFFF);
+    server.SetMode(TServe::Normal, TServe::MapError);
+    ASSERT_EQ(f.C->SetExtent(-1100000, -700000, 60000, 81000, 0), S_OK);
+    f.Draw();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1);
+    SetWmsFailureSink({});
+}
+
+TEST(Wms, GetMapAnswersAreReadAsPicturesOrNamedByWhatTheServerSaid)
+{
+    const auto png = [](int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    struct TCase {
+        const char *Name;
+        QByteArray Data;
+        const char *Type;
+        bool Picture;
+        const char *Reason; // a part of the reason when no picture
+    };
+    const TCase cases[] = {
+        {"png", png(40, 30, QColor(0, 128, 0)), "image/png", true, ""},
+        {"png of another size", png(20, 15, QColor(0, 128, 0)), "image/png", true, ""},
+        {"png with no type", png(40, 30, QColor(0, 128, 0)), "", true, ""},
+        {"exception 1.1.1",
+         "<ServiceExceptionReport><ServiceException code=\"InvalidSRS\">No such system</ServiceException>"
+         "</ServiceExceptionReport>",
+         "application/vnd.ogc.se_xml", false, "InvalidSRS: No such system"},
+        {"exception 1.3.0 with a namespace",
+         "<?xml version=\"1.0\"?><ogc:ServiceExceptionReport xmlns:ogc=\"http://www.opengis.net/ogc\">"
+         "<ogc:ServiceException>Layer hidden</ogc:ServiceException></ogc:ServiceExceptionReport>",
+         "text/xml", false, "Layer hidden"},
+        {"html", "<html><body><h1>Bad gateway</h1></body></html>", "text/html", false, "Bad gateway"},
+        {"binary garbage", QByteArray("\x01\x02\x03\x00\xff\xfe garbage", 16), "image/png", false, "no picture that can be read"},
+        {"nothing", QByteArray(), "image/png", false, "answered nothing"},
+        {"xml that is no exception", "<Other>hello</Other>", "text/xml", false, "hello"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QImage image;
+        QString reason;
+        const bool read = ReadWmsMapAnswer(c.Data, QString::fromLatin1(c.Type), 40, 30, true, image, reason);
+        EXPECT_EQ(read, c.Picture) << reason.toStdString();
+        if (c.Picture) {
+            EXPECT_EQ(image.size(), QSize(40, 30));
+            EXPECT_EQ(image.pixel(20, 15) & 0xFFFFFF, qRgb(0, 128, 0) & 0xFFFFFF);
+        } else {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_TRUE(reason.contains(QString::fromLatin1(c.Reason))) << reason.toStdString();
+        }
+    }
 }

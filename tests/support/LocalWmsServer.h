@@ -20,7 +20,9 @@
 #include <vector>
 
 // What the server answers.
-enum class TWmsServe { Normal, NotXml, Truncated, Huge, Silent, MapText, MapError };
+// Held: the capabilities are answered once the mode is set to another (Normal: the document), until then the
+// request waits.
+enum class TWmsServe { Normal, NotXml, Truncated, Huge, Silent, MapText, MapError, MapException, Held };
 
 // A WMS (and WFS) on 127.0.0.1 serving from its own thread, so that GDAL's blocking requests on the test's thread
 // are answered. It records each request's first line and its Authorization header.
@@ -89,8 +91,30 @@ protected:
             return;
         }
         FPort = server.serverPort();
-        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        std::vector<std::unique_ptr<QTcpSocket>> silent, held;
+        const auto send = [this](QTcpSocket *socket, const QByteArray &status, const QByteArray &type,
+                                 const QByteArray &body) {
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
+                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
+            while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState && !FStop)
+                socket->waitForBytesWritten(100);
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(1000);
+        };
         while (!FStop) {
+            if (!held.empty() && FCaps != TWmsServe::Held) {
+                QByteArray document;
+                {
+                    QMutexLocker lock(&FLock);
+                    document = FDocument.isEmpty() ? Capabilities() : FDocument;
+                }
+                for (auto &socket : held)
+                    if (FCaps == TWmsServe::Normal)
+                        send(socket.get(), "200 OK", "text/xml", document);
+                held.clear();
+            }
             if (!server.waitForNewConnection(50))
                 continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
@@ -123,6 +147,10 @@ protected:
                     silent.push_back(std::move(socket));
                     continue;
                 }
+                if (mode == TWmsServe::Held) {
+                    held.push_back(std::move(socket));
+                    continue;
+                }
                 QByteArray document;
                 {
                     QMutexLocker lock(&FLock);
@@ -130,7 +158,7 @@ protected:
                 }
                 body = mode == TWmsServe::NotXml    ? QByteArray("Service temporarily unavailable, try later.")
                     : mode == TWmsServe::Truncated ? document.left(document.size() / 2)
-                    : mode == TWmsServe::Huge      ? document + QByteArray(50 * 1024 * 1024, ' ')
+                    : mode == TWmsServe::Huge      ? document + QByteArray(70 * 1024 * 1024, ' ')
                                                 : document;
             } else {
                 const TWmsServe mode = FMap;
@@ -141,6 +169,11 @@ protected:
                 if (mode == TWmsServe::MapText) {
                     type = "text/plain";
                     body = "Error: the layer is not available";
+                } else if (mode == TWmsServe::MapException) {
+                    type = "application/vnd.ogc.se_xml";
+                    body = R"(<?xml version="1.0"?><ServiceExceptionReport version="1.1.1">)"
+                           R"(<ServiceException code="LayerNotDefined">Layer not known to this server</ServiceException>)"
+                           R"(</ServiceExceptionReport>)";
                 } else if (mode == TWmsServe::MapError) {
                     status = "500 Internal Server Error";
                     type = "text/html";
@@ -169,14 +202,7 @@ protected:
                     type = "image/png";
                 }
             }
-            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
-                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
-            socket->write(body);
-            while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState && !FStop)
-                socket->waitForBytesWritten(100);
-            socket->disconnectFromHost();
-            if (socket->state() != QAbstractSocket::UnconnectedState)
-                socket->waitForDisconnected(1000);
+            send(socket.get(), status, type, body);
         }
     }
 
