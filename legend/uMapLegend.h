@@ -460,6 +460,15 @@ public:
     // Each unavailable layer whose data is open now becomes the layer its element describes, at its place and
     // with its look; the data items of the layers made.
     QList<ILegendDataItem *> ReviveKeptLayers();
+    // The layers of data closed while the project is open: their elements as they were and their places, so that
+    // the data connected again gets them back with their looks (ReviveKeptLayers). Not saved: a project saved
+    // while the data is closed holds no layer of it.
+    struct TClosedLayer {
+        QDomDocument Document;
+        QDomElement Element;
+        int Place = 0;
+    };
+    QList<TClosedLayer> ClosedLayers;
     // The legend's line of a layer: greyed and with its reason as tooltip while the layer is unavailable.
     QString NodeHint(TNodePoint *Node) const;
     bool NodeGreyed(TNodePoint *Node) const;

@@ -23,6 +23,7 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
+#include <QScrollBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -424,11 +425,23 @@ HWND TMapWindow_::ControlHandle() const
 
 QRect TMapWindow_::ControlClientRect() const
 {
-    if (QWidget *w = WidgetOfHandle(ControlHandle()))
-        return w->rect();
-    if (MapOcx())
-        return MapOcx()->rect();
-    return {};
+    QWidget *w = WidgetOfHandle(ControlHandle());
+    if (!w)
+        w = MapOcx();
+    if (!w)
+        return {};
+    // The client area is the map the user sees: the control's own scroll bars, when shown, lie over its right and
+    // bottom edges and are not part of it.
+    QRect r = w->rect();
+    for (const QScrollBar *bar : w->findChildren<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (bar->isHidden())
+            continue;
+        if (bar->orientation() == Qt::Horizontal)
+            r.setBottom(std::min(r.bottom(), bar->geometry().top() - 1));
+        else
+            r.setRight(std::min(r.right(), bar->geometry().left() - 1));
+    }
+    return r;
 }
 
 bool TMapWindow_::PixelToMap(double X, double Y, double &H, double &V) const
@@ -1216,6 +1229,14 @@ void TMapWindow_::AddCurrentViewPortToList()
             return;
         if (Closing)
             return;
+        // A view without a name cannot be told from the others nor recalled by it.
+        if (name.trimmed().isEmpty()) {
+            MessageBox(nullptr,
+                       lm ? Application->GetLangText(QStringLiteral("msViewPortsEmptyName"))
+                          : QStringLiteral("Enter a name for the view."),
+                       QString(), MB_ICONERROR);
+            continue;
+        }
         if (list && list->IndexOf(name) >= 0) {
             MessageBox(nullptr,
                        FormatMessage(Application->GetLangText(QStringLiteral("miViewPortsDuplicateName")), {name}),

@@ -473,9 +473,17 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     for (const QPointer<TMapWindow_> &w : Snapshot()) {
         if (!Listed(w))
             continue;
+        // A window that showed the data is redrawn after the close, as "ActionAfterCloseData" says.
+        const bool legendChanged = w->LegendChanged;
+        w->LegendChanged = false;
         if (w->Legend)
             w->Legend->RemoveClosedData(Data);
-        if (!w || (!table && !wms))
+        if (!w)
+            continue;
+        if (w->LegendChanged)
+            w->DataRedrawPending = true;
+        w->LegendChanged = w->LegendChanged || legendChanged;
+        if (!table && !wms)
             continue;
         const ComPtr<IMirOcxCtr> ocx = w->Ocx();
         const ComPtr<IViewColl> coll = ocx ? ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>() : ComPtr<IViewColl>();
@@ -500,6 +508,7 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
                 continue;
             }
             coll->Remove(OleVariant(i));
+            w->DataRedrawPending = true;
             ocx->EntriesChanged(MIRCHANGE_REMOVED, OleVariant::FromDispatch(ComPtr<IDispatch>(entry.get())));
             entry->setProperty(QStringLiteral("DataEntry"), OleVariant());
             entry->setProperty(QStringLiteral("DataObject"), OleVariant());
