@@ -1,9 +1,10 @@
 // Printing a map window to a PDF page through the application: the sample project's "Systems map" (a raster in
 // another system, warped into the page, with vector data of three systems) on A4 and on A0. Counters: seconds for
 // the print, the process's peak resident memory while it printed ("peak_MB", the peak reset before each print), the
-// page's pixels at the resolution it was drawn at, and the PDF's size.
+// PDF's size and the pictures in it (the raster's tiles).
 #include "BenchApplication.h"
 #include "app/uMirel32.h"
+#include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
@@ -107,7 +108,7 @@ void BM_PrintSystemsMap(benchmark::State &state, QPageSize::PageSizeId page)
     answers.File = bench.Dir.filePath(QStringLiteral("page.pdf"));
     answers.Page = page;
     IModalHandler *previous = SetModalHandler(&answers);
-    double seconds = 0, peakMB = 0, pdfMB = 0;
+    double seconds = 0, peakMB = 0, pdfMB = 0, images = 0;
     HRESULT result = S_OK;
     for (auto _ : state) {
         QFile::remove(answers.File);
@@ -117,6 +118,9 @@ void BM_PrintSystemsMap(benchmark::State &state, QPageSize::PageSizeId page)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peakMB = ProcStatusKB("VmHWM:") / 1024.0;
         pdfMB = QFileInfo(answers.File).size() / 1048576.0;
+        QFile pdf(answers.File);
+        if (pdf.open(QIODevice::ReadOnly))
+            images = double(pdf.readAll().count("/Subtype /Image"));
     }
     SetModalHandler(previous);
     if (result != S_OK)
@@ -124,6 +128,8 @@ void BM_PrintSystemsMap(benchmark::State &state, QPageSize::PageSizeId page)
     state.counters["seconds"] = seconds;
     state.counters["peak_MB"] = peakMB;
     state.counters["PDF_MB"] = pdfMB;
+    state.counters["images"] = images; // the raster's tiles on the page
+    state.counters["layers"] = window->Legend ? window->Legend->Count() : 0;
     app->Project->SetChanged(false);
     app->CloseCurrentProject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
