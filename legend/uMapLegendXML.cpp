@@ -525,12 +525,29 @@ QList<ILegendDataItem *> TMapLegend_::ReviveKeptLayers()
         layer->MoveToIndex(place, false);
         revived << data;
     }
+    if (!revived.isEmpty()) {
+        InvalidatePreview();
+        if (MapWindow)
+            MapWindow->SetLegendChanged();
+    }
+    return revived;
+}
+
+QList<ILegendDataItem *> TMapLegend_::ReviveClosedLayers(const std::function<bool(const ILegendDataItem *)> &Wanted)
+{
+    QList<ILegendDataItem *> revived;
     // The layers of data closed and connected again, in the order they were in.
     for (qsizetype c = 0; c < ClosedLayers.size();) {
         const TClosedLayer closed = ClosedLayers[c];
         ILegendDataItem *data = DataOfElement(closed.Element);
         const auto entry = data && data->GetEntry() ? data->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
-        if (!entry || !entry->connected()) {
+        const auto wanted = [&] {
+            for (const ILegendDataItem *i = data; i; i = i->GetParentItem())
+                if (Wanted(i))
+                    return true;
+            return false;
+        };
+        if (!entry || !entry->connected() || !wanted()) {
             ++c;
             continue;
         }

@@ -23,7 +23,6 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
-#include <QScrollBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -425,23 +424,11 @@ HWND TMapWindow_::ControlHandle() const
 
 QRect TMapWindow_::ControlClientRect() const
 {
-    QWidget *w = WidgetOfHandle(ControlHandle());
-    if (!w)
-        w = MapOcx();
-    if (!w)
-        return {};
-    // The client area is the map the user sees: the control's own scroll bars, when shown, lie over its right and
-    // bottom edges and are not part of it.
-    QRect r = w->rect();
-    for (const QScrollBar *bar : w->findChildren<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (bar->isHidden())
-            continue;
-        if (bar->orientation() == Qt::Horizontal)
-            r.setBottom(std::min(r.bottom(), bar->geometry().top() - 1));
-        else
-            r.setRight(std::min(r.right(), bar->geometry().left() - 1));
-    }
-    return r;
+    if (QWidget *w = WidgetOfHandle(ControlHandle()))
+        return w->rect();
+    if (MapOcx())
+        return MapOcx()->rect();
+    return {};
 }
 
 bool TMapWindow_::PixelToMap(double X, double Y, double &H, double &V) const

@@ -451,6 +451,35 @@ HRESULT TMapWindows_::ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<I
         if (item.Item && !cameBack(item.Item))
             items << item;
     }
+    // Data closed in this session and connected again gets back, in every window, the layers it had there, with
+    // their looks; it is not shown once more.
+    QList<const ILegendDataItem *> reconnected;
+    for (const TOpenItem &item : items)
+        reconnected << item.Item;
+    QList<ILegendDataItem *> back;
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (!Listed(w) || !w->Legend || w->Legend->ClosedLayers.isEmpty())
+            continue;
+        const QList<ILegendDataItem *> made = w->Legend->ReviveClosedLayers(
+            [&reconnected](const ILegendDataItem *Item) { return reconnected.contains(Item); });
+        if (made.isEmpty())
+            continue;
+        back += made;
+        w->Refresh();
+    }
+    if (!back.isEmpty()) {
+        const auto isBack = [&back](const ILegendDataItem *Item) {
+            for (const ILegendDataItem *r : back)
+                for (const ILegendDataItem *i = r; i; i = i->GetParentItem())
+                    if (i == Item)
+                        return true;
+            return false;
+        };
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const TOpenItem &i) { return isBack(i.Item); }),
+                    items.end());
+        if (items.isEmpty())
+            return 0;
+    }
     if (items.isEmpty() && !revived.isEmpty())
         return 0;
     ShowItems(this, Application, action, items, OleVariant(), Refresh, false);

@@ -40,7 +40,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QScrollBar>
 
 namespace {
 
@@ -496,44 +495,6 @@ TEST_F(ProjectRoadTest, AClosedSourceIsRedrawnAwayAndComesBackInEveryWindowWithI
     if (!inSecond.isEmpty()) {
         other->FitAll();
         EXPECT_TRUE(showsRoad(other));
-    }
-}
-
-// The window's extent is the map the user sees: scroll bars over the control's edges are not part of it, in the
-// reported extent and in a named view alike.
-TEST_F(ProjectRoadTest, TheExtentLeavesOutTheScrollBars)
-{
-    Open(Fx->ProjectFile());
-    TMapWindow_ *w = ShownAndFitted();
-    ASSERT_NE(w, nullptr);
-    TMirOcxCtr *c = Control(w);
-    const QRect whole = c->rect();
-    struct TCase {
-        bool Bars;
-        int Right, Bottom; // pixels the extent leaves out
-    };
-    w->SetVisibleScrollBars(true);
-    ASSERT_EQ(w->Ocx()->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(whole.width() * 3))), S_OK);
-    ASSERT_EQ(w->Ocx()->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(whole.height() * 3))), S_OK);
-    QScrollBar *across = c->findChild<QScrollBar *>(QStringLiteral("HorzScrollBar"));
-    QScrollBar *down = c->findChild<QScrollBar *>(QStringLiteral("VertScrollBar"));
-    ASSERT_TRUE(across && down && !across->isHidden() && !down->isHidden());
-    const TCase cases[] = {{true, down->width(), across->height()}, {false, 0, 0}};
-    for (const TCase &k : cases) {
-        SCOPED_TRACE(k.Bars);
-        w->SetVisibleScrollBars(k.Bars);
-        const QRect client = w->ControlClientRect();
-        EXPECT_EQ(client, QRect(0, 0, whole.width() - k.Right, whole.height() - k.Bottom));
-        double vMin = 0, hMin = 0, vSize = 0, hSize = 0, scale = 0;
-        w->GetMapProperties(vMin, hMin, vSize, hSize, scale);
-        double pv = 0, ph = 0, pvs = 0, phs = 0;
-        ASSERT_EQ(w->Ocx()->PixelRectToExtent(QRectF(0, 0, 100, 100), pv, ph, pvs, phs), S_OK);
-        const double perPixel = phs / 100;
-        EXPECT_NEAR(hSize, perPixel * client.width(), perPixel / 2);
-        EXPECT_NEAR(vSize, perPixel * client.height(), perPixel / 2);
-        std::unique_ptr<TViewPort_> view(w->GetCurrentViewPort());
-        EXPECT_NEAR(view->HSize, hSize, perPixel / 2);
-        EXPECT_NEAR(view->VSize, vSize, perPixel / 2);
     }
 }
 
