@@ -164,7 +164,12 @@ HRESULT TMapWindow::refresh()
 
 HRESULT TMapWindow::printWindow()
 {
-    return WithKeptWindow([](TMapWindow_ &W) { W.PrintWindow(); });
+    // Success only for a job the print system took (or a dialog the user cancelled).
+    return Guard([&]() -> HRESULT {
+        TMapWindow_ &window = *Need(FWindow);
+        TKeptForm kept(&window);
+        return window.PrintWindow();
+    });
 }
 
 HRESULT TMapWindow::get_drawing(qint32 &Value)

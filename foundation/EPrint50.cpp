@@ -1,5 +1,9 @@
 #include "foundation/EPrint50.h"
 
+#include "platform/uPlatformLog.h"
+#include "platform/uRegistry.h"
+#include "platform/uSpooler.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPainter>
@@ -34,6 +38,45 @@ std::unique_ptr<TExtDeviceMode> DefaultDeviceMode(const QString &Device)
 }
 
 } // namespace
+
+QString LastPrinterName()
+{
+    try {
+        TRegistry reg(true);
+        if (reg.OpenKeyReadOnly(PRINT_KEY) && reg.ValueExists(QStringLiteral("Printer")))
+            return reg.ReadString(QStringLiteral("Printer"));
+    } catch (const std::exception &e) {
+        PlatformLog(64, QStringLiteral("ExtPrinter"), QStringLiteral("The last printer is not read: %1").arg(e.what()));
+    }
+    return {};
+}
+
+void RememberPrinterName(const QString &Name)
+{
+    try {
+        TRegistry reg;
+        if (reg.OpenKey(PRINT_KEY, true))
+            reg.WriteString(QStringLiteral("Printer"), Name);
+    } catch (const std::exception &e) {
+        PlatformLog(64, QStringLiteral("ExtPrinter"), QStringLiteral("The last printer is not kept: %1").arg(e.what()));
+    }
+}
+
+int MaxPrintResolution()
+{
+    try {
+        TRegistry reg(true);
+        if (reg.OpenKeyReadOnly(PRINT_KEY) && reg.ValueExists(QStringLiteral("MaxResolution"))) {
+            const qint32 dpi = reg.ReadInteger(QStringLiteral("MaxResolution"));
+            if (dpi >= 72)
+                return std::min(dpi, 4800);
+        }
+    } catch (const std::exception &e) {
+        PlatformLog(64, QStringLiteral("ExtPrinter"),
+                    QStringLiteral("The highest print resolution is not read: %1").arg(e.what()));
+    }
+    return DefaultMaxPrintResolution;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TExtPrinterCanvas
@@ -145,6 +188,7 @@ void TExtPrinter::SetPrinter(const QString &Device, const QString &Driver, const
 {
     CheckPrinting(false);
     BuildPrinters();
+    FTaken.reset();
     FDeviceMode = DeviceMode ? std::make_unique<TExtDeviceMode>(*DeviceMode) : nullptr;
     SetCapabilitiesFrom(FDeviceMode.get());
     FFonts.clear();
@@ -232,9 +276,34 @@ void TExtPrinter::ApplyDeviceMode(QPrinter &Printer) const
     }
 }
 
+void TExtPrinter::TakeDevice(std::unique_ptr<QPrinter> Printer)
+{
+    CheckPrinting(false);
+    if (!Printer) {
+        FTaken.reset();
+        return;
+    }
+    TExtDeviceMode mode;
+    mode.Fields = DM_ORIENTATION | DM_COPIES | DM_COLLATE | DM_PAPERSIZE | DM_MARGINS;
+    mode.Orientation = Printer->pageLayout().orientation();
+    mode.Copies = Printer->copyCount();
+    mode.Collate = Printer->collateCopies();
+    mode.PageSize = Printer->pageLayout().pageSize();
+    mode.Margins = Printer->pageLayout().margins(QPageLayout::Point);
+    mode.FullPage = Printer->fullPage();
+    if (Printer->outputFormat() == QPrinter::NativeFormat) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(Printer->printerName());
+        SetPrinter(Printer->printerName(), info.isNull() ? QString() : info.makeAndModel(), QString(), &mode);
+    } else {
+        SetDeviceMode(&mode);
+    }
+    FTaken = std::move(Printer);
+}
+
 void TExtPrinter::SetDeviceMode(const TExtDeviceMode *DeviceMode)
 {
     CheckPrinting(false);
+    FTaken.reset();
     FDeviceMode = DeviceMode ? std::make_unique<TExtDeviceMode>(*DeviceMode) : nullptr;
     SetCapabilitiesFrom(FDeviceMode.get());
     ReleaseContexts();
@@ -262,6 +331,19 @@ bool TExtPrinter::BeginDoc(const QString &OutputFile)
     CheckPrinting(false);
     // The device context of the job replaces any other context.
     ReleaseContexts();
+    FLastError.clear();
+    if (FTaken) {
+        // The dialog's printer, with everything set in it.
+        std::unique_ptr<QPrinter> printer = std::move(FTaken);
+        if (!OutputFile.isEmpty()) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(OutputFile);
+        } else if (printer->outputFormat() == QPrinter::NativeFormat && !printer->isValid()) {
+            throw EExtPrinter(SInvalidPrinter);
+        }
+        printer->setDocName(Title.left(31));
+        return StartJob(std::move(printer));
+    }
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!OutputFile.isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
@@ -276,7 +358,12 @@ bool TExtPrinter::BeginDoc(const QString &OutputFile)
     }
     ApplyDeviceMode(*printer);
     printer->setDocName(Title.left(31));
-    FDevice = std::move(printer);
+    return StartJob(std::move(printer));
+}
+
+bool TExtPrinter::StartJob(std::unique_ptr<QPrinter> Printer)
+{
+    FDevice = std::move(Printer);
     FState = TPrinterState::psHandleDC;
 
     FPrinting = true;
@@ -284,7 +371,10 @@ bool TExtPrinter::BeginDoc(const QString &OutputFile)
     FPageNumber = 1;
     FPainter = std::make_unique<QPainter>();
     if (!FPainter->begin(FDevice.get())) {
+        const QString target = FDevice->outputFormat() == QPrinter::PdfFormat ? FDevice->outputFileName()
+                                                                               : FDevice->printerName();
         EndDoc();
+        FLastError = QStringLiteral("The job for %1 could not be started.").arg(target);
         return false;
     }
     if (FCanvas)
@@ -292,18 +382,31 @@ bool TExtPrinter::BeginDoc(const QString &OutputFile)
     return true;
 }
 
-void TExtPrinter::EndDoc()
+bool TExtPrinter::EndDoc()
 {
     CheckPrinting(true);
+    const bool aborted = FAborted;
+    bool ended = true;
     if (FPainter && FPainter->isActive())
-        FPainter->end(); // after an abort this only releases the device
+        ended = FPainter->end(); // after an abort this only releases the device
     FPainter.reset();
+    FLastError.clear();
+    if (!aborted && FDevice) {
+        const bool toPrinter = FDevice->outputFormat() == QPrinter::NativeFormat;
+        QString why;
+        if (!ended || FDevice->printerState() == QPrinter::Error)
+            FLastError = QStringLiteral("The job for %1 could not be finished.")
+                             .arg(toPrinter ? FDevice->printerName() : FDevice->outputFileName());
+        else if (toPrinter && !SpoolerAcceptedLastJob(why))
+            FLastError = QStringLiteral("The printer %1 refused the job: %2").arg(FDevice->printerName(), why);
+    }
     FPrinting = false;
     FAborted = false;
     FPageNumber = 0;
     // A file's device is no context of the printer: the next measurement asks the printer again.
     if (FDevice && FDevice->outputFormat() == QPrinter::PdfFormat)
         ReleaseContexts();
+    return FLastError.isEmpty();
 }
 
 void TExtPrinter::NewPage()
@@ -325,12 +428,16 @@ void TExtPrinter::Abort()
 
 int TExtPrinter::GetPageWidth()
 {
+    if (FTaken && !FPrinting)
+        return FTaken->width();
     MakeInformationContext();
     return FDevice->width();
 }
 
 int TExtPrinter::GetPageHeight()
 {
+    if (FTaken && !FPrinting)
+        return FTaken->height();
     MakeInformationContext();
     return FDevice->height();
 }

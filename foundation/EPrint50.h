@@ -32,6 +32,15 @@ inline const QString SNotPrinting = QStringLiteral("Printer is not currently pri
 inline const QString SPrinting = QStringLiteral("Printing in progress");
 inline const QString SNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
 
+// The print settings kept between runs: "Printer", the printer used last (empty for a file), and "MaxResolution",
+// the highest resolution in dots per inch a map is drawn at on paper (600 when not set; the printer's own when
+// lower).
+inline const QString PRINT_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Print");
+constexpr int DefaultMaxPrintResolution = 600;
+QString LastPrinterName();
+void RememberPrinterName(const QString &Name);
+int MaxPrintResolution();
+
 // One printer entry.
 struct TExtPrinterDevice {
     QString Driver;
@@ -113,6 +122,10 @@ public:
     // a job runs.
     void SetPrinter(const QString &Device, const QString &Driver, const QString &Port,
                     const TExtDeviceMode *DeviceMode);
+    // Takes over the printer a print dialog filled, with every option set in the dialog and in the printer's own
+    // properties: the next job (to the printer, or to its file when it prints to one) prints through it as it
+    // stands. The current printer becomes the one it names. Raises "Printing in progress" while a job runs.
+    void TakeDevice(std::unique_ptr<QPrinter> Printer);
     // Replaces the device mode of the current printer (nil: none); a job to a file takes its paper from it.
     // Raises "Printing in progress" while a job runs.
     void SetDeviceMode(const TExtDeviceMode *DeviceMode);
@@ -125,8 +138,10 @@ public:
     // a job runs, and "Printer selected is not valid" when a job for the printer has no valid printer.
     bool BeginDoc(const QString &OutputFile = QString());
     // Ends the page and the job (unless it was aborted). Raises "Printer is not currently printing" when no job
-    // runs.
-    void EndDoc();
+    // runs. False when the job could not be finished or the print system refused it (LastError says why).
+    bool EndDoc();
+    // Why the last job failed to start or to finish ("" after a good one).
+    QString LastError() const { return FLastError; }
     // Ends the next page and starts a new one. Raises "Printer is not currently printing" when no job runs.
     void NewPage();
     // Drops the running job.
@@ -158,6 +173,8 @@ private:
     QStringList FFonts;
     bool FFontsBuilt = false;
     std::unique_ptr<QPrinter> FDevice;
+    std::unique_ptr<QPrinter> FTaken; // the dialog's printer for the next job
+    QString FLastError;
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TExtPrinterCanvas> FCanvas;
     TPrinterState FState = TPrinterState::psNoHandle;
@@ -173,6 +190,7 @@ private:
     QString CurrentDeviceName();
     void ApplyDeviceMode(QPrinter &Printer) const;
     void MakeInformationContext();
+    bool StartJob(std::unique_ptr<QPrinter> Printer);
 };
 
 // The process-wide printer object, created on first call and freed when the application ends.

@@ -836,6 +836,21 @@ void TMapLegend_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     };
     for (int i = Count() - 1; i >= 0; --i)
         if (i < Count() && within(Items[i]->DataItem)) {
+            // Its look is remembered for the data's return.
+            TClosedLayer closed;
+            closed.Document = QDomDocument();
+            QDomElement holder = closed.Document.createElement(QStringLiteral("MapLegend"));
+            closed.Document.appendChild(holder);
+            try {
+                if (Items[i]->SaveToXML(TXmlOut(holder))) {
+                    closed.Element = holder.firstChildElement();
+                    closed.Place = i;
+                    if (!closed.Element.isNull())
+                        ClosedLayers.prepend(closed);
+                }
+            } catch (const std::exception &e) {
+                Log(64, QStringLiteral("RemoveClosedData - the layer's look is not kept: ") + ExceptionMessage(e));
+            }
             Items[i]->Remove();
             changed();
         }

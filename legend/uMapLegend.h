@@ -487,6 +487,18 @@ public:
     // Each unavailable layer whose data is open now becomes the layer its element describes, at its place and
     // with its look; the data items of the layers made.
     QList<ILegendDataItem *> ReviveKeptLayers();
+    // The layers of data closed while the project is open: their elements as they were and their places, so that
+    // the data connected again gets them back with their looks (ReviveClosedLayers). Not saved: a project saved
+    // while the data is closed holds no layer of it.
+    struct TClosedLayer {
+        QDomDocument Document;
+        QDomElement Element;
+        int Place = 0;
+    };
+    QList<TClosedLayer> ClosedLayers;
+    // The closed layers whose data (or data above it) Wanted names and which is connected again come back at their
+    // places with their looks; the data items of the layers made.
+    QList<ILegendDataItem *> ReviveClosedLayers(const std::function<bool(const ILegendDataItem *)> &Wanted);
     // The legend's line of a layer: greyed and with its reason as tooltip while the layer is unavailable.
     QString NodeHint(TNodePoint *Node) const;
     bool NodeGreyed(TNodePoint *Node) const;

@@ -580,6 +580,50 @@ QList<ILegendDataItem *> TMapLegend_::ReviveKeptLayers()
     return revived;
 }
 
+QList<ILegendDataItem *> TMapLegend_::ReviveClosedLayers(const std::function<bool(const ILegendDataItem *)> &Wanted)
+{
+    QList<ILegendDataItem *> revived;
+    // The layers of data closed and connected again, in the order they were in.
+    for (qsizetype c = 0; c < ClosedLayers.size();) {
+        const TClosedLayer closed = ClosedLayers[c];
+        ILegendDataItem *data = DataOfElement(closed.Element);
+        const auto entry = data && data->GetEntry() ? data->GetEntry().query<ITDataEntry>() : ComPtr<ITDataEntry>();
+        const auto wanted = [&] {
+            for (const ILegendDataItem *i = data; i; i = i->GetParentItem())
+                if (Wanted(i))
+                    return true;
+            return false;
+        };
+        if (!entry || !entry->connected() || !wanted()) {
+            ++c;
+            continue;
+        }
+        ClosedLayers.removeAt(c);
+        TMapLegendItem_ *layer = nullptr;
+        Loading = true;
+        BeginUpdate();
+        try {
+            layer = LoadItemFromXML(closed.Element);
+        } catch (const std::exception &x) {
+            Log(16, QStringLiteral("LoadFromXML Error: ") + ExceptionMessage(x));
+        }
+        Loading = false;
+        EndUpdate();
+        if (!layer)
+            continue;
+        // The new layer came at the head of the legend; it goes back to its place.
+        layer->MoveToIndex(std::min(closed.Place, Count() - 1), false);
+        if (!revived.contains(data))
+            revived << data;
+    }
+    if (!revived.isEmpty()) {
+        InvalidatePreview();
+        if (MapWindow)
+            MapWindow->SetLegendChanged();
+    }
+    return revived;
+}
+
 QString TMapLegend_::NodeHint(TNodePoint *Node) const
 {
     const TMapLegendItem_ *layer = Node && Node->Level == 0 ? ItemOfNode(Node) : nullptr;

@@ -459,6 +459,11 @@ void TViewPortsListF::lvListEdited(TViewPort_ *ViewPort, const QString &NewText)
     // The name left as it was: nothing to do.
     if (AnsiCompareStr(row->text(0), NewText) == 0)
         return;
+    if (NewText.trimmed().isEmpty()) {
+        ShowError(Text(QStringLiteral("msViewPortsEmptyName")));
+        row->setText(0, ViewPort->Description);
+        return;
+    }
     for (int i = 0; i < lvList->topLevelItemCount(); ++i)
         if (AnsiCompareStr(lvList->topLevelItem(i)->text(0), NewText) == 0) {
             ShowError(FormatMessage(Text(QStringLiteral("miViewPortsDuplicateName")), {NewText}));

@@ -1235,6 +1235,14 @@ void TMapWindow_::AddCurrentViewPortToList()
             return;
         if (Closing)
             return;
+        // A view without a name cannot be told from the others nor recalled by it.
+        if (name.trimmed().isEmpty()) {
+            MessageBox(nullptr,
+                       lm ? Application->GetLangText(QStringLiteral("msViewPortsEmptyName"))
+                          : QStringLiteral("Enter a name for the view."),
+                       QString(), MB_ICONERROR);
+            continue;
+        }
         if (list && list->IndexOf(name) >= 0) {
             MessageBox(nullptr,
                        FormatMessage(Application->GetLangText(QStringLiteral("miViewPortsDuplicateName")), {name}),

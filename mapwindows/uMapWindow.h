@@ -247,8 +247,10 @@ public:
     void NotifyCreated();
 
     // ---- printing and drawing into painters (uMapWindowPrint.cpp)
-    // Prints the visible map on one page of the printer (or PDF file) the user chooses in the print dialog.
-    void PrintWindow();
+    // Prints the visible map on one page of the printer (or PDF file) the user chooses in the print dialog. S_OK
+    // when the print system took the job; S_FALSE when nothing was asked (the dialog cancelled); E_ABORT when the
+    // user stopped the drawing (Escape); E_FAIL, after a message, when the job failed or was refused.
+    HRESULT PrintWindow();
     // Draws the extent at the map scale into DC (a target of BitmapHeader's size), clipped to the rectangle, through
     // a view transformation and the print manager. The print manager's result; 1 when it did not run (also for a
     // painter that is not active or a target of size 0). The reserved values are not read.

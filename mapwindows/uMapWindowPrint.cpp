@@ -13,8 +13,14 @@
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
+#include "foundation/uMirelStatusBar.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrinterInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -302,66 +308,138 @@ qint32 TMapWindow_::DrawToDC2(qint32 Reserved1, QPainter *DC, const QSize &Bitma
 // ---------------------------------------------------------------------------------------------------------------
 // Printing
 
-void TMapWindow_::PrintWindow()
+namespace {
+
+// While a page is drawn the program answers its timers and repaints, but takes no input: a key or a click would
+// reach windows whose map is being printed. Escape asks to stop the print.
+class TPrintInputGuard : public QObject {
+public:
+    TPrintInputGuard() { qApp->installEventFilter(this); }
+    ~TPrintInputGuard() override { qApp->removeEventFilter(this); }
+    bool Cancelled = false;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        Q_UNUSED(Watched);
+        switch (Event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape)
+                Cancelled = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        case QEvent::Close:
+            return Event->spontaneous(); // the desktop's close button waits for the print
+        default:
+            return false;
+        }
+    }
+};
+
+QString PrintText(IMapWindowsHost *Host, const QString &Key, const QString &English)
+{
+    return Host ? Host->GetLangText(Key, English) : English;
+}
+
+// The largest page side, in device pixels, that is printed (some 42 m at 600 dpi): a larger page is refused.
+constexpr qint64 MaxPrintPageSide = qint64(1) << 20;
+
+} // namespace
+
+HRESULT TMapWindow_::PrintWindow()
 {
     TExtPrinter *printer = ExtPrinter();
-    // The dialog offers the system's printers and the PDF file; without a display of its own it is still a form
-    // of the modal runner, so tests answer it.
-    QPrinter chosen(QPrinter::HighResolution);
-    QPrintDialog dialog(&chosen, GetForm());
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    // A window closed while the dialog was open prints nothing.
-    if (ShowModal(&dialog) != mrOk || Closing)
-        return;
-    const QString outputFile =
-        chosen.outputFormat() == QPrinter::PdfFormat ? chosen.outputFileName() : QString();
-    if (chosen.outputFormat() == QPrinter::PdfFormat) {
+    if (printer->Printing()) {
+        // A print asked while another one draws its page (from a timer or the bus) waits for nothing: refused.
+        MessageDlg(PrintText(Application, QStringLiteral("msPrintBusy"), QStringLiteral("Another print job is running.")),
+                   TMsgDlgType::mtError, mbOK);
+        return E_FAIL;
+    }
+    // The dialog offers the system's printers and the PDF file, starting at the printer used last; without a
+    // display of its own it is still a form of the modal runner, so tests answer it.
+    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (const QString last = LastPrinterName(); !last.isEmpty() && !QPrinterInfo::printerInfo(last).isNull())
+        chosen->setPrinterName(last);
+    {
+        QPrintDialog dialog(chosen.get(), GetForm());
+        dialog.setObjectName(QStringLiteral("PrintDialog"));
+        // A window closed while the dialog was open prints nothing.
+        if (ShowModal(&dialog) != mrOk || Closing)
+            return S_FALSE;
+    }
+    const bool toFile = chosen->outputFormat() == QPrinter::PdfFormat;
+    const QString outputFile = toFile ? chosen->outputFileName() : QString();
+    if (toFile) {
         // A file goes only into a folder that exists; nothing is started otherwise.
         const QFileInfo info(outputFile);
         if (outputFile.isEmpty() || !info.absoluteDir().exists()) {
-            MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msFolderNotExist"))
-                                                 : QStringLiteral("The folder %s does not exist."),
+            MessageDlg(FormatMessage(PrintText(Application, QStringLiteral("msFolderNotExist"),
+                                               QStringLiteral("The folder %s does not exist.")),
                                      {QDir::toNativeSeparators(info.absolutePath())}),
                        TMsgDlgType::mtError, mbOK);
-            return;
+            return E_FAIL;
+        }
+    } else {
+        RememberPrinterName(chosen->printerName());
+    }
+    // The page is drawn at the printer's own resolution, but no finer than the highest print resolution (finer
+    // only costs memory and time: no printer puts more on paper than a map's lines and pictures need).
+    const int maxDpi = MaxPrintResolution();
+    if (chosen->resolution() > maxDpi)
+        chosen->setResolution(maxDpi);
+    const QString target = toFile ? QDir::toNativeSeparators(outputFile) : chosen->printerName();
+    const QString title = PrintText(Application, QStringLiteral("caMainWindowKV"), QStringLiteral("Mirel")) + QStringLiteral(" - ") +
+                          GetCaption();
+    // A page that cannot be drawn is refused before anything is started.
+    {
+        const qint64 width = chosen->width(), height = chosen->height();
+        if (width <= 0 || height <= 0 || width > MaxPrintPageSide || height > MaxPrintPageSide) {
+            MessageDlg(FormatMessage(PrintText(Application, QStringLiteral("msPrintPageRefused"),
+                                               QStringLiteral("The page of %s x %s pixels cannot be printed.")),
+                                     {QString::number(width), QString::number(height)}),
+                       TMsgDlgType::mtError, mbOK);
+            return E_FAIL;
         }
     }
+    const auto jobFailed = [&](const QString &Why) {
+        SetScreenCursor(crDefault);
+        MessageDlg(FormatMessage(PrintText(Application, QStringLiteral("msPrintJobFailed"),
+                                           QStringLiteral("The print job \"%s\" for %s failed: %s")),
+                                 {title, target, Why}),
+                   TMsgDlgType::mtError, mbOK);
+        return E_FAIL;
+    };
     SetScreenCursor(crHourGlass);
-    bool started = false;
     try {
-        TExtDeviceMode mode;
-        mode.Fields = DM_ORIENTATION | DM_COPIES | DM_COLLATE | DM_PAPERSIZE;
-        mode.Orientation = chosen.pageLayout().orientation();
-        mode.Copies = chosen.copyCount();
-        mode.Collate = chosen.collateCopies();
-        mode.PageSize = chosen.pageLayout().pageSize();
-        mode.Margins = chosen.pageLayout().margins(QPageLayout::Point);
-        mode.FullPage = chosen.fullPage();
-        mode.Fields |= DM_MARGINS;
-        if (outputFile.isEmpty())
-            printer->SetPrinter(chosen.printerName(), QString(), QString(), &mode);
-        else
-            printer->SetDeviceMode(&mode);
-        printer->Title = (Application ? Application->GetLangText(QStringLiteral("caMainWindowKV"), QStringLiteral("Mirel"))
-                                      : QStringLiteral("Mirel")) +
-                         QStringLiteral(" - ") + GetCaption();
-        started = printer->BeginDoc(outputFile);
-        if (!started) {
-            SetScreenCursor(crDefault);
-            MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msPrintError"))
-                                                 : QStringLiteral("Printing failed (%s : %s)"),
-                                     {QStringLiteral("-1"), QString::number(PRINT_E_NO_DEVICE)}),
-                       TMsgDlgType::mtError, mbOK);
-            return;
-        }
+        printer->TakeDevice(std::move(chosen));
+        printer->Title = title;
+        if (!printer->BeginDoc())
+            return jobFailed(printer->LastError());
     } catch (const std::exception &e) {
         LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
-        SetScreenCursor(crDefault);
-        return;
+        return jobFailed(ExceptionMessage(e));
     }
 
+    HRESULT result = S_OK;
+    bool cancelled = false;
     ComPtr<IViewTrf> trf;
     ComPtr<IMRPrintManager> manager;
+    TMirelStatusBar_ *statusBar = Application ? Application->GetStatusBar() : nullptr;
     try {
         const ComPtr<IMirOcxCtr> ocx = Ocx();
         if (!ocx)
@@ -404,36 +482,75 @@ void TMapWindow_::PrintWindow()
         manager->setParam(1, -1);
         manager->setParam(2, -1);
         manager->setParam(3, 1);
+        // Progress in the status bar; the program repaints and runs its timers meanwhile (not its sockets: a
+        // client's call waits until the page is done), and Escape stops the drawing.
+        TPrintInputGuard input;
+        QElapsedTimer shown;
+        manager->setProgress([&](double Done) {
+            if (!shown.isValid() || shown.elapsed() >= 100) {
+                shown.start();
+                if (statusBar)
+                    statusBar->ShowStatusText(FormatMessage(
+                        PrintText(Application, QStringLiteral("msPrintProgress"), QStringLiteral("Printing %s: %s %% (Esc cancels)")),
+                        {GetCaption(), QString::number(qint32(std::floor(std::clamp(Done, 0.0, 1.0) * 100)))}));
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeSocketNotifiers);
+            }
+            return input.Cancelled || Closing;
+        });
 
         painter->resetTransform();
         try {
             const qint32 a = manager->draw();
             const qint32 b = manager->status();
-            if (a < 0 || b < 0) {
+            if (a == PRINT_E_CANCELLED) {
+                cancelled = true;
+            } else if (a < 0 || b < 0) {
                 SetScreenCursor(crDefault);
-                MessageDlg(FormatMessage(Application ? Application->GetLangText(QStringLiteral("msPrintError"))
-                                                     : QStringLiteral("Printing failed (%s : %s)"),
+                result = E_FAIL;
+                MessageDlg(FormatMessage(PrintText(Application, QStringLiteral("msPrintError"),
+                                                   QStringLiteral("Printing failed (%s : %s)")),
                                          {QString::number(a), QString::number(b)}),
                            TMsgDlgType::mtError, mbOK);
             }
         } catch (const std::exception &e) {
             SetScreenCursor(crDefault);
+            result = E_FAIL;
             ShowMessage(ExceptionMessage(e));
         }
-        painter->resetTransform();
+        if (painter->isActive())
+            painter->resetTransform();
+        manager->setProgress({});
         manager->setViewColl(OleVariant::Null());
         manager->setViewColl2(OleVariant::Null());
         manager->setDC(nullptr);
     } catch (const std::exception &e) {
         LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
+        result = E_FAIL;
     }
     manager = nullptr;
     trf = nullptr;
+    if (statusBar)
+        statusBar->ClearStatusText();
     try {
-        if (printer->Printing())
-            printer->EndDoc();
+        if (printer->Printing()) {
+            if (cancelled)
+                printer->Abort();
+            if (!printer->EndDoc() && !cancelled && result == S_OK)
+                return jobFailed(printer->LastError());
+        }
     } catch (const std::exception &e) {
         LogError(QStringLiteral("PrintWindow - error:") + ExceptionMessage(e));
+        if (result == S_OK && !cancelled)
+            return jobFailed(ExceptionMessage(e));
+    }
+    if (cancelled) {
+        // A file holds no half page.
+        if (toFile)
+            QFile::remove(outputFile);
+        result = E_ABORT;
+        if (statusBar)
+            statusBar->ShowStatusText(PrintText(Application, QStringLiteral("msPrintCancelled"), QStringLiteral("Printing cancelled.")));
     }
     SetScreenCursor(crDefault);
+    return result;
 }

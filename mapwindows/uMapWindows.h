@@ -11,6 +11,7 @@
 #include "mapwindows/uMirOcxCtr.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <functional>
 #include <QDomElement>
 #include <QPointer>
@@ -166,6 +167,13 @@ public:
 private:
     // The map window's coordinate system while shown.
     qint32 FCoordSys = 0;
+    // What the shared entries held in the spare property before the magnifier parked their minimum scales there
+    // (empty when nothing), given back with the scales.
+    QHash<const IViewEntry *, OleVariant> FParkedSpare;
+    // The map point the cursor is put on inside the magnifier, until the shown form has placed it there.
+    double FCursorV = 0, FCursorH = 0;
+    bool FCursorPending = false;
+    void PlaceCursor();
     int FCursorPushes = 0;
     bool FCloseHandled = false;
     IMapWindowsHost *App() const;

@@ -451,6 +451,35 @@ HRESULT TMapWindows_::ActionAfterOpenDataItems(qint32 Kind, const QList<ComPtr<I
         if (item.Item && !cameBack(item.Item))
             items << item;
     }
+    // Data closed in this session and connected again gets back, in every window, the layers it had there, with
+    // their looks; it is not shown once more.
+    QList<const ILegendDataItem *> reconnected;
+    for (const TOpenItem &item : items)
+        reconnected << item.Item;
+    QList<ILegendDataItem *> back;
+    for (const QPointer<TMapWindow_> &w : Snapshot()) {
+        if (!Listed(w) || !w->Legend || w->Legend->ClosedLayers.isEmpty())
+            continue;
+        const QList<ILegendDataItem *> made = w->Legend->ReviveClosedLayers(
+            [&reconnected](const ILegendDataItem *Item) { return reconnected.contains(Item); });
+        if (made.isEmpty())
+            continue;
+        back += made;
+        w->Refresh();
+    }
+    if (!back.isEmpty()) {
+        const auto isBack = [&back](const ILegendDataItem *Item) {
+            for (const ILegendDataItem *r : back)
+                for (const ILegendDataItem *i = r; i; i = i->GetParentItem())
+                    if (i == Item)
+                        return true;
+            return false;
+        };
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const TOpenItem &i) { return isBack(i.Item); }),
+                    items.end());
+        if (items.isEmpty())
+            return 0;
+    }
     if (items.isEmpty() && !revived.isEmpty())
         return 0;
     ShowItems(this, Application, action, items, OleVariant(), Refresh, false);
@@ -473,9 +502,17 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
     for (const QPointer<TMapWindow_> &w : Snapshot()) {
         if (!Listed(w))
             continue;
+        // A window that showed the data is redrawn after the close, as "ActionAfterCloseData" says.
+        const bool legendChanged = w->LegendChanged;
+        w->LegendChanged = false;
         if (w->Legend)
             w->Legend->RemoveClosedData(Data);
-        if (!w || (!table && !wms))
+        if (!w)
+            continue;
+        if (w->LegendChanged)
+            w->DataRedrawPending = true;
+        w->LegendChanged = w->LegendChanged || legendChanged;
+        if (!table && !wms)
             continue;
         const ComPtr<IMirOcxCtr> ocx = w->Ocx();
         const ComPtr<IViewColl> coll = ocx ? ocx->SubObject(QStringLiteral("ViewColl")).query<IViewColl>() : ComPtr<IViewColl>();
@@ -500,6 +537,7 @@ void TMapWindows_::RemoveClosedData(const ComPtr<IMRDataItem> &Data)
                 continue;
             }
             coll->Remove(OleVariant(i));
+            w->DataRedrawPending = true;
             ocx->EntriesChanged(MIRCHANGE_REMOVED, OleVariant::FromDispatch(ComPtr<IDispatch>(entry.get())));
             entry->setProperty(QStringLiteral("DataEntry"), OleVariant());
             entry->setProperty(QStringLiteral("DataObject"), OleVariant());

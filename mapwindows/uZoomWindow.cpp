@@ -405,6 +405,8 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
             const ComPtr<IViewEntry> entry = from->Item(OleVariant(i));
             if (!entry)
                 continue;
+            if (!FParkedSpare.contains(entry.get()))
+                FParkedSpare.insert(entry.get(), entry->getProperty(SavedMinScale));
             entry->setProperty(SavedMinScale, OleVariant(entry->getProperty(QStringLiteral("MinScale")).AsInteger()));
             entry->setProperty(QStringLiteral("MinScale"), OleVariant(qint32(0)));
             to->Add(-1, entry);
@@ -457,16 +459,12 @@ bool TZoomWindow_::ShowAt(qint32 PX, qint32 PY, const ComPtr<IMirOcxCtr> &Source
     const QSize screen = Form->screen() ? Form->screen()->size() : QSize(1024, 768);
     r.translate(r.right() + 100 < screen.width() ? 100 : -100, r.bottom() + 100 < screen.height() ? 100 : -100);
     Form->move(r.topLeft());
-    // The cursor onto the point inside the magnifier.
-    if (const auto trf = ocx->SubObject(QStringLiteral("ViewTrf")).query<IViewTrf>()) {
-        OleVariant xy;
-        if (SUCCEEDED(trf->Invoke(QStringLiteral("TrfGeoScr"), {OleVariant(v), OleVariant(h)}, xy)) &&
-            xy.IsArray() && xy.ElementCount() >= 2) {
-            const QPoint local(qRound(xy.GetElement(xy.LowBound()).AsDouble()),
-                               qRound(xy.GetElement(xy.LowBound() + 1).AsDouble()));
-            QCursor::setPos(Form->MapControl->mapToGlobal(local));
-        }
-    }
+    // The cursor onto the point inside the magnifier; again once the form is shown, when its control has its
+    // place on the screen.
+    FCursorV = v;
+    FCursorH = h;
+    FCursorPending = true;
+    PlaceCursor();
     ocx->Redraw(1);
     Drawing = Drawing && ocx->IsDrawing();
     return true;
@@ -488,7 +486,30 @@ void TZoomWindow_::ShowModal()
         Form->show();
         Form->activateWindow();
         Form->setFocus();
+        if (FCursorPending) {
+            if (Form->layout())
+                Form->layout()->activate();
+            PlaceCursor();
+        }
+        FCursorPending = false;
     }
+}
+
+void TZoomWindow_::PlaceCursor()
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    if (!ocx || !Form || !Form->MapControl)
+        return;
+    const auto trf = ocx->SubObject(QStringLiteral("ViewTrf")).query<IViewTrf>();
+    OleVariant xy;
+    if (!trf || FAILED(trf->Invoke(QStringLiteral("TrfGeoScr"), {OleVariant(FCursorV), OleVariant(FCursorH)}, xy)) ||
+        !xy.IsArray() || xy.ElementCount() < 2)
+        return;
+    const QPoint local(qRound(xy.GetElement(xy.LowBound()).AsDouble()),
+                       qRound(xy.GetElement(xy.LowBound() + 1).AsDouble()));
+    // A point the view places outside the control (not yet laid out) is taken at the control's centre.
+    const QRect client = Form->MapControl->rect();
+    QCursor::setPos(Form->MapControl->mapToGlobal(client.contains(local) ? local : client.center()));
 }
 
 double TZoomWindow_::GetScale() const
@@ -565,11 +586,15 @@ void TZoomWindow_::ReleaseViews()
         for (qint32 i = coll->Count() - 1; i >= 0; --i) {
             const ComPtr<IViewEntry> entry = coll->Item(OleVariant(i));
             coll->Remove(OleVariant(i));
-            if (entry)
+            if (entry) {
                 entry->setProperty(QStringLiteral("MinScale"),
                                    OleVariant(entry->getProperty(SavedMinScale).AsInteger()));
+                // The spare property as it was: an entry that had none is saved without one.
+                entry->setProperty(SavedMinScale, FParkedSpare.value(entry.get()));
+            }
         }
     }
+    FParkedSpare.clear();
     MapControl = ComPtr<IMirOcxCtr>();
 }
 

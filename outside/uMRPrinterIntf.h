@@ -12,6 +12,7 @@
 #include "platform/uOleVariant.h"
 
 #include <QString>
+#include <functional>
 
 class QPainter;
 
@@ -22,7 +23,11 @@ enum : qint32 {
     PRINT_E_NO_COLLECTION = -3,  // no view collection
     PRINT_E_BAD_VIEW = -4,       // no scale and no extent to take one from, or a device of size 0
     PRINT_E_FAILED = -5,         // the drawing failed
+    PRINT_E_CANCELLED = -6,      // the progress function stopped the drawing
 };
+
+// Told the share of the drawing done so far (0 to 1) between its steps; true stops the drawing.
+using TPrintProgress = std::function<bool(double Done)>;
 
 class IMRPrintManager : public virtual IDispatch {
 public:
@@ -52,6 +57,8 @@ public:
     virtual HRESULT setParam(qint32 index, qint32 value) = 0;
     // Draws both collections synchronously: 0, or a negative PRINT_E_ code.
     virtual qint32 draw() = 0;
+    // The function the drawing reports its progress to and asks whether to go on (none: it runs to its end).
+    virtual void setProgress(const TPrintProgress &progress) { Q_UNUSED(progress); }
     // 0, or the code of the last failure of draw.
     virtual qint32 status() = 0;
     // The text of the last failure ("" after a success).

@@ -1637,9 +1637,58 @@ bool SpatialRefOf(const TCoordSysDef &def, OGRSpatialReference &srs)
     return true;
 }
 
+// The outline of a raster's pixel grid in the view's pixels, its sides followed through the entry's transformation;
+// empty when a corner has no image in the view's system.
+QPolygonF RasterOutlineInView(const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds)
+{
+    double gt[6];
+    if (ds->GetGeoTransform(gt) != CE_None) {
+        gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = ds->GetRasterYSize(), gt[4] = 0, gt[5] = -1;
+    }
+    const double rw = ds->GetRasterXSize(), rh = ds->GetRasterYSize();
+    const bool transformed = e.Transformation.IsNeeded();
+    const int steps = transformed ? 32 : 1;
+    std::vector<double> hs, vs;
+    const double corners[5][2] = {{0, 0}, {rw, 0}, {rw, rh}, {0, rh}, {0, 0}};
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < steps; ++k) {
+            const double t = double(k) / steps;
+            const double x = corners[side][0] + t * (corners[side + 1][0] - corners[side][0]);
+            const double y = corners[side][1] + t * (corners[side + 1][1] - corners[side][1]);
+            hs.push_back(gt[0] + x * gt[1] + y * gt[2]);
+            vs.push_back(gt[3] + x * gt[4] + y * gt[5]);
+        }
+    if (transformed) {
+        const TEntryTransformation &t = e.Transformation;
+        if (t.Foreign ? t.Foreign->transformPoints(hs.data(), vs.data(), qint32(hs.size())) != 0
+                      : t.Transform.Transform(hs.data(), vs.data(), hs.size()) != 0)
+            return {};
+    }
+    QPolygonF outline;
+    for (size_t i = 0; i < hs.size(); ++i) {
+        const QPointF p = view.MapToPixel(vs[i], hs[i]);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return {};
+        outline << p;
+    }
+    return outline;
+}
+
+// A warped picture is made in tiles of at most this many pixels a side, so that a page of any size needs no more
+// memory than one tile; a view of at most WarpWholeViewPixels pixels (a window's) is warped in one piece.
+constexpr qint32 WarpTileSide = 1024;
+constexpr qint64 WarpWholeViewPixels = qint64(2048) * 2048;
+// The coarsest a warped picture is made on a fine device (a printer): this many pixels per inch; finer only as far
+// as a quarter of a raster's own pixel needs.
+constexpr double WarpLeastPpi = 150;
+// A raster's picture wider or higher than RasterWholeSide (never a window's) is read in tiles of at most
+// RasterTileSide pixels a side.
+constexpr qint32 RasterWholeSide = 4096, RasterTileSide = 2048;
+
 // A raster of another system, or one its georeference turns or shears, warped by GDAL's warper into the view's
 // pixel grid (with the entry's filter, from the overview that fits the view's resolution). Pixels the raster does not
-// cover stay transparent.
+// cover stay transparent. On a device finer than the raster needs (a printer's page), the grid's cells are a few
+// device pixels each, and the grid is warped and drawn in tiles over the part of the view the raster covers.
 void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds,
                       const TAbortCheck &aborted)
 {
@@ -1691,24 +1740,41 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     view.PixelToMap(0, 0, v0, h0);
     view.PixelToMap(w, h, v1, h1);
     const double sign = target.Negated ? -1.0 : 1.0;
-    double dgt[6] = {sign * h0, sign * (h1 - h0) / w, 0, sign * v0, 0, sign * (v1 - v0) / h};
+    const double dh = (h1 - h0) / w, dv = (v1 - v0) / h;
+
+    // The part of the view the raster covers, and the size of the grid's cells in device pixels.
+    QRect area(0, 0, w, h);
+    qint32 cell = 1;
+    const QPolygonF outline = RasterOutlineInView(view, e, ds);
+    if (outline.size() >= 3) {
+        const QRectF box = outline.boundingRect();
+        area = QRect(QPoint(qint32(std::floor(box.left())), qint32(std::floor(box.top()))),
+                     QPoint(qint32(std::ceil(box.right())) - 1, qint32(std::ceil(box.bottom())) - 1))
+                   .intersected(QRect(0, 0, w, h));
+        if (area.isEmpty())
+            return;
+        double twice = 0; // the outline's area, twice
+        for (qsizetype i = 0, n = outline.size(); i < n; ++i) {
+            const QPointF &a = outline[i], &b = outline[(i + 1) % n];
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        const double rasterPixels = double(ds->GetRasterXSize()) * ds->GetRasterYSize();
+        const double rasterPixel = rasterPixels > 0 ? std::sqrt(std::abs(twice) / 2 / rasterPixels) : 0;
+        const double coarsest = view.Ppi / WarpLeastPpi;
+        if (std::isfinite(rasterPixel) && coarsest > 1)
+            cell = std::max<qint32>(1, qint32(std::floor(std::min(rasterPixel / 4, coarsest))));
+    }
+    if (cell == 1 && qint64(w) * h <= WarpWholeViewPixels)
+        area = QRect(0, 0, w, h); // a window's view: one grid, as it always was
+    const qint32 gridW = (area.width() + cell - 1) / cell, gridH = (area.height() + cell - 1) / cell;
+    const qint32 side = qint64(w) * h <= WarpWholeViewPixels && cell == 1 ? std::max(gridW, gridH) : WarpTileSide;
+
     GDALDriver *mem = GetGDALDriverManager()->GetDriverByName("MEM");
     // As many bands as the raster has besides its own alpha band (the warper takes that as the source's mask),
     // and one alpha band for the pixels the raster covers.
     const int count = ds->GetRasterCount();
     const int bands =
         std::max(1, count - (ds->GetRasterBand(count)->GetColorInterpretation() == GCI_AlphaBand ? 1 : 0));
-    GDALDatasetUniquePtr grid(mem ? mem->Create("", w, h, bands + 1, GDT_Byte, nullptr) : nullptr);
-    if (!grid) {
-        LogRasterFailure(e.RasterPath, QStringLiteral("no memory for a picture of %1 x %2 pixels").arg(w).arg(h));
-        return;
-    }
-    grid->SetGeoTransform(dgt);
-    if (reproject)
-        grid->SetSpatialRef(&targetSrs);
-    grid->GetRasterBand(bands + 1)->SetColorInterpretation(GCI_AlphaBand);
-    if (const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable(); table && bands == 1)
-        grid->GetRasterBand(1)->SetColorTable(const_cast<GDALColorTable *>(table));
     char *wkt = nullptr;
     sourceSrs.exportToWkt(&wkt);
     const QByteArray sourceWkt(wkt ? wkt : "");
@@ -1723,7 +1789,8 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     args.AddString(nearest ? "near" : RasterWarpResampling(e.RasterFilter));
     for (const char *a : {"-ovr", "AUTO", "-dstalpha", "-et", "0.125", "-wo", "INIT_DEST=0", "-q"})
         args.AddString(a);
-    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+    std::unique_ptr<GDALWarpAppOptions, decltype(&GDALWarpAppOptionsFree)> options(
+        GDALWarpAppOptionsNew(args.List(), nullptr), &GDALWarpAppOptionsFree);
     if (!options) {
         LogRasterFailure(e.RasterPath, QString::fromUtf8(CPLGetLastErrorMsg()));
         return;
@@ -1732,27 +1799,63 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
         const TAbortCheck *Aborted;
     } progress{&aborted};
     GDALWarpAppOptionsSetProgress(
-        options,
+        options.get(),
         [](double, const char *, void *data) -> int { return !(*static_cast<TProgress *>(data)->Aborted)(); },
         &progress);
-    GDALDatasetH sources[] = {GDALDataset::ToHandle(input)};
-    int usageError = 0;
-    CPLErrorReset();
-    const GDALDatasetH result = GDALWarp(nullptr, GDALDataset::ToHandle(grid.get()), 1, sources, options, &usageError);
-    GDALWarpAppOptionsFree(options);
-    if (aborted())
-        return;
-    if (!result || usageError) {
-        LogRasterFailure(e.RasterPath, QStringLiteral("it cannot be warped into the view: %1")
-                                           .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
-        return;
-    }
-    const QImage img = RasterPicture(grid.get(), 0, 0, w, h, w, h, e, aborted, grid->GetRasterBand(bands + 1));
-    if (img.isNull())
-        return;
+
     painter.save();
     painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
-    painter.drawImage(QPointF(0, 0), img);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // a cell is a block of device pixels
+    for (qint32 ty = 0; ty < gridH; ty += side) {
+        for (qint32 tx = 0; tx < gridW; tx += side) {
+            if (aborted()) {
+                painter.restore();
+                return;
+            }
+            const qint32 tw = std::min(side, gridW - tx), th = std::min(side, gridH - ty);
+            const QRect tile(area.left() + tx * cell, area.top() + ty * cell, tw * cell, th * cell);
+            if (outline.size() >= 3 && !outline.intersects(QPolygonF(QRectF(tile))))
+                continue; // none of the raster here
+            GDALDatasetUniquePtr grid(mem ? mem->Create("", tw, th, bands + 1, GDT_Byte, nullptr) : nullptr);
+            if (!grid) {
+                LogRasterFailure(e.RasterPath,
+                                 QStringLiteral("no memory for a picture of %1 x %2 pixels").arg(tw).arg(th));
+                painter.restore();
+                return;
+            }
+            const double th0 = h0 + tile.left() * dh, tv0 = v0 + tile.top() * dv;
+            double dgt[6] = {sign * th0, sign * dh * cell, 0, sign * tv0, 0, sign * dv * cell};
+            grid->SetGeoTransform(dgt);
+            if (reproject)
+                grid->SetSpatialRef(&targetSrs);
+            grid->GetRasterBand(bands + 1)->SetColorInterpretation(GCI_AlphaBand);
+            if (const GDALColorTable *table = ds->GetRasterBand(1)->GetColorTable(); table && bands == 1)
+                grid->GetRasterBand(1)->SetColorTable(const_cast<GDALColorTable *>(table));
+            GDALDatasetH sources[] = {GDALDataset::ToHandle(input)};
+            int usageError = 0;
+            CPLErrorReset();
+            const GDALDatasetH result =
+                GDALWarp(nullptr, GDALDataset::ToHandle(grid.get()), 1, sources, options.get(), &usageError);
+            if (aborted()) {
+                painter.restore();
+                return;
+            }
+            if (!result || usageError) {
+                LogRasterFailure(e.RasterPath, QStringLiteral("it cannot be warped into the view: %1")
+                                                   .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
+                painter.restore();
+                return;
+            }
+            const QImage img =
+                RasterPicture(grid.get(), 0, 0, tw, th, tw, th, e, aborted, grid->GetRasterBand(bands + 1));
+            if (img.isNull())
+                continue;
+            if (cell == 1)
+                painter.drawImage(QPointF(tile.topLeft()), img);
+            else
+                painter.drawImage(QRectF(tile), img);
+        }
+    }
     painter.restore();
 }
 
@@ -1808,16 +1911,39 @@ void DrawRasterPixels(QPainter &painter, const TViewGeometry &view, const TEntry
     const bool smooth = e.RasterFilter != 0;
     const qint32 bw = std::clamp(qint32(std::ceil(target.width())), 1, smooth ? std::max(xs, 2 * view.Width) : xs);
     const qint32 bh = std::clamp(qint32(std::ceil(target.height())), 1, smooth ? std::max(ys, 2 * view.Height) : ys);
-    QImage img = RasterPicture(ds, x0, y0, xs, ys, bw, bh, e, aborted);
-    if (img.isNull())
-        return;
-    // The rows and columns run from a to b on the device: an axis that the view turns the other way mirrors them.
-    if (a.x() > b.x() || a.y() > b.y())
-        img = img.mirrored(a.x() > b.x(), a.y() > b.y());
     painter.save();
     painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    painter.drawImage(target, img);
+    // A picture larger than a tile (a large raster on a printer's page) is read and drawn in tiles of the raster's
+    // window, each read at its share of the picture's size, so that a page of any size needs one tile's memory.
+    const qint32 tileSide = bw > RasterWholeSide || bh > RasterWholeSide ? RasterTileSide : std::max(bw, bh);
+    const qint32 across = qint32((qint64(bw) + tileSide - 1) / tileSide),
+                 down = qint32((qint64(bh) + tileSide - 1) / tileSide);
+    for (qint32 j = 0; j < down; ++j) {
+        for (qint32 i = 0; i < across; ++i) {
+            if (aborted()) {
+                painter.restore();
+                return;
+            }
+            // The tile's columns and rows of the raster and of the picture.
+            const qint32 cx0 = x0 + qint32(qint64(xs) * i / across), cx1 = x0 + qint32(qint64(xs) * (i + 1) / across);
+            const qint32 cy0 = y0 + qint32(qint64(ys) * j / down), cy1 = y0 + qint32(qint64(ys) * (j + 1) / down);
+            if (cx1 <= cx0 || cy1 <= cy0)
+                continue;
+            const qint32 pw = std::max(1, qint32(std::lround(double(bw) * (cx1 - cx0) / xs)));
+            const qint32 ph = std::max(1, qint32(std::lround(double(bh) * (cy1 - cy0) / ys)));
+            QImage img = RasterPicture(ds, cx0, cy0, cx1 - cx0, cy1 - cy0, pw, ph, e, aborted);
+            if (img.isNull())
+                continue;
+            const QPointF ta = view.MapToPixel(gt[3] + cy0 * gt[5], gt[0] + cx0 * gt[1]);
+            const QPointF tb = view.MapToPixel(gt[3] + cy1 * gt[5], gt[0] + cx1 * gt[1]);
+            // The rows and columns run from a to b on the device: an axis that the view turns the other way
+            // mirrors them.
+            if (a.x() > b.x() || a.y() > b.y())
+                img = img.mirrored(a.x() > b.x(), a.y() > b.y());
+            painter.drawImage(across == 1 && down == 1 ? target : QRectF(ta, tb).normalized(), img);
+        }
+    }
     painter.restore();
 }
 

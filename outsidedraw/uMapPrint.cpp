@@ -50,3 +50,34 @@ HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IVi
     painter.restore();
     return S_OK;
 }
+
+HRESULT DrawViewCollectionsInSteps(QPainter &painter, const TMapPrintView &request, IViewColl *coll,
+                                   IViewColl *coll2, IMRCSManager *csm,
+                                   const std::function<bool(double Done)> &progress)
+{
+    if (!progress)
+        return DrawViewCollections(painter, request, coll, coll2, {}, nullptr, csm);
+    if (!painter.isActive() || !painter.device())
+        return E_POINTER;
+    const double ppi = request.Ppi > 0 ? request.Ppi : painter.device()->logicalDpiX();
+    TViewGeometry view;
+    if (!MapPrintGeometry(request, ppi, view))
+        return E_INVALIDARG;
+    const TEntrySnapshots entries =
+        CollectDrawingSnapshots(coll, coll2, qint32(std::lround(request.Scale)), view.RelScale, {}, request.CSCode, csm);
+    const qsizetype count = entries.size();
+    double done = 0;
+    bool stopped = false;
+    const TAbortCheck aborted = [&] { return stopped || (stopped = progress(done)); };
+    painter.save();
+    painter.translate(request.Target.topLeft());
+    painter.setClipRect(QRect(0, 0, view.Width, view.Height), Qt::IntersectClip);
+    for (qsizetype i = 0; i < count && !aborted(); ++i) {
+        DrawEntries(painter, view, TEntrySnapshots{entries[i]}, aborted);
+        done = double(i + 1) / double(count);
+    }
+    painter.restore();
+    if (!stopped)
+        stopped = progress(1.0);
+    return stopped ? E_ABORT : S_OK;
+}

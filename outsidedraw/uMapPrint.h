@@ -39,3 +39,10 @@ bool MapPrintGeometry(const TMapPrintView &request, double ppi, TViewGeometry &v
 HRESULT DrawViewCollections(QPainter &painter, const TMapPrintView &request, IViewColl *coll, IViewColl *coll2,
                             const TAbortCheck &aborted = {}, const QMap<qint32, QSet<qint64>> *selected = nullptr,
                             IMRCSManager *csm = nullptr);
+
+// The same, entry by entry, telling progress the share done before each entry and whenever the drawing asks
+// whether to go on (a raster's tiles, a layer's features): E_ABORT when progress answered true and the drawing
+// stopped.
+HRESULT DrawViewCollectionsInSteps(QPainter &painter, const TMapPrintView &request, IViewColl *coll,
+                                   IViewColl *coll2, IMRCSManager *csm,
+                                   const std::function<bool(double Done)> &progress);

@@ -62,6 +62,7 @@ public:
             return Fail(PRINT_E_FAILED, QStringLiteral("The drawing failed."));
         }
     }
+    void setProgress(const TPrintProgress &progress) override { FProgress = progress; }
     qint32 status() override { return FStatus; }
     QString statusText() override { return FStatusText; }
 
@@ -72,6 +73,7 @@ private:
     qint32 FParams[3] = {-1, -1, 1};
     qint32 FStatus = 0;
     QString FStatusText;
+    TPrintProgress FProgress;
 
     template<class T>
     static HRESULT SetObject(OleVariant &field, const OleVariant &value)
@@ -125,7 +127,9 @@ private:
         ComPtr<IMRCSManager> csm;
         if (const auto kernel = ObjectOf<IMirelKernel>(FKernel))
             csm = kernel->csManager();
-        const HRESULT hr = DrawViewCollections(*FDC, request, coll.get(), coll2.get(), {}, nullptr, csm.get());
+        const HRESULT hr = DrawViewCollectionsInSteps(*FDC, request, coll.get(), coll2.get(), csm.get(), FProgress);
+        if (hr == E_ABORT)
+            return Fail(PRINT_E_CANCELLED, QStringLiteral("The drawing was cancelled."));
         if (hr == E_INVALIDARG)
             return Fail(PRINT_E_BAD_VIEW, QStringLiteral("No scale, or a device of size 0."));
         if (FAILED(hr))

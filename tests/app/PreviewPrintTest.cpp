@@ -16,6 +16,7 @@
 #include "outside/uMRPrinterIntf.h"
 #include "outsidedraw/uPrintManager.h"
 #include "platform/uMessageBus.h"
+#include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
 #include "support/ModalScript.h"
 #include "support/QtPrinters.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -129,8 +131,17 @@ public:
     static inline QList<qint32> CollectionCounts;
     static inline qint32 ForcedResult = 0, ForcedStatus = 0;
     static inline bool Force = false;
+    // The printer's settings while the page was drawn.
+    struct TDevice {
+        int Resolution = 0;
+        QPrinter::ColorMode ColorMode = QPrinter::Color;
+        QPrinter::DuplexMode Duplex = QPrinter::DuplexNone;
+        QPageLayout Layout;
+    };
+    static inline QList<TDevice> Devices;
     static void Reset()
     {
+        Devices.clear();
         Scales.clear();
         ClipsWhileDrawing.clear();
         ClippingWhileDrawing.clear();
@@ -164,6 +175,9 @@ public:
         if (QPainter *p = Real->dc()) {
             ClippingWhileDrawing << p->hasClipping();
             ClipsWhileDrawing << p->clipRegion();
+            if (auto *printer = dynamic_cast<QPrinter *>(p->device()))
+                Devices << TDevice{printer->resolution(), printer->colorMode(), printer->duplex(),
+                                   printer->pageLayout()};
         }
         const OleVariant c = Real->viewColl();
         const auto coll = c.IsInterface() ? c.AsUnknown().query<IViewColl>() : ComPtr<IViewColl>();
@@ -174,6 +188,7 @@ public:
     }
     qint32 status() override { return Force ? ForcedStatus : Real->status(); }
     QString statusText() override { return Real->statusText(); }
+    void setProgress(const TPrintProgress &p) override { Real->setProgress(p); }
 };
 
 ComPtr<IViewEntry> Entry(const QList<std::pair<QString, OleVariant>> &Values)
@@ -336,7 +351,10 @@ TEST_F(PrintWindowTest, APdfOnA4PrintsTheVisibleExtentAtItsPaperScaleOnOnePage)
         w->PrintWindow();
         EXPECT_TRUE(script.messages().isEmpty());
     }
-    EXPECT_EQ(TRecordingPrintManager::Scales, QList<qint32>{1000});
+    // 210 m across the A4 page of 595 points (209.9 mm): 1:1000.5, which the page's whole pixels round to 1000 or
+    // 1001 by the resolution it is drawn at.
+    ASSERT_EQ(TRecordingPrintManager::Scales.size(), 1);
+    EXPECT_NEAR(TRecordingPrintManager::Scales[0], 1000, 1);
     EXPECT_EQ(Pages(file), 1);
     EXPECT_FALSE(ExtPrinter()->Printing());
 
@@ -377,6 +395,110 @@ TEST_F(PrintWindowTest, AFileInAMissingFolderIsRefused)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(TRecordingPrintManager::Scales.isEmpty());
     EXPECT_FALSE(ExtPrinter()->Printing());
+}
+
+// The job is the dialog's own printer with everything set in it, drawn at its resolution up to the highest print
+// resolution of the settings (600 dpi unless set otherwise); the page's scale is the same at every resolution.
+TEST_F(PrintWindowTest, TheJobCarriesTheDialogsOptionsAtItsResolutionUpToTheHighest)
+{
+    TMapWindow_ *w = AddWindow({});
+    TPreviewTestControl *c = ControlOf(w);
+    c->HMin = 1000, c->VMin = 2000, c->HSize = 210, c->VSize = 150;
+    struct TCase {
+        int DialogDpi, MaxSetting, Expected; // MaxSetting 0: not set
+    } cases[] = {{1200, 0, 600}, {300, 0, 300}, {1200, 1200, 1200}, {1200, 150, 150}};
+    QList<qint32> scales;
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.DialogDpi);
+        SCOPED_TRACE(k.MaxSetting);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(PRINT_KEY, true));
+            if (k.MaxSetting)
+                reg.WriteInteger(QStringLiteral("MaxResolution"), k.MaxSetting);
+            else
+                reg.DeleteValue(QStringLiteral("MaxResolution"));
+        }
+        TRecordingPrintManager::Reset();
+        const QString file = Dir.filePath(QStringLiteral("options-%1-%2.pdf").arg(k.DialogDpi).arg(k.MaxSetting));
+        ModalScript script([&](QDialog &form) {
+            QPrinter *printer = qobject_cast<QPrintDialog *>(&form)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            printer->setPageSize(QPageSize(QPageSize::A3));
+            printer->setPageOrientation(QPageLayout::Landscape);
+            printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+            printer->setColorMode(QPrinter::GrayScale);
+            printer->setResolution(k.DialogDpi);
+            form.done(QDialog::Accepted);
+        });
+        EXPECT_EQ(w->PrintWindow(), S_OK);
+        EXPECT_TRUE(script.messages().isEmpty());
+        ASSERT_EQ(TRecordingPrintManager::Devices.size(), 1);
+        const auto &device = TRecordingPrintManager::Devices[0];
+        EXPECT_EQ(device.Resolution, k.Expected);
+        EXPECT_EQ(device.ColorMode, QPrinter::GrayScale);
+        EXPECT_EQ(device.Layout.pageSize().id(), QPageSize::A3);
+        EXPECT_EQ(device.Layout.orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(Pages(file), 1);
+        ASSERT_EQ(TRecordingPrintManager::Scales.size(), 1);
+        scales << TRecordingPrintManager::Scales[0];
+    }
+    TRegistry reg;
+    if (reg.OpenKey(PRINT_KEY, false))
+        reg.DeleteValue(QStringLiteral("MaxResolution"));
+    for (qint32 scale : scales)
+        EXPECT_NEAR(scale, scales[0], 2);
+}
+
+// A job that cannot start is named in a message and answered with a failure, in the program and over the bus;
+// only a job that was taken is a success.
+TEST_F(PrintWindowTest, AJobThatCannotStartIsNamedAndAFailure)
+{
+    TMapWindow_ *w = AddWindow({});
+    // The file's name is a folder: the PDF cannot be written.
+    const QString file = Dir.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("taken")));
+    {
+        ModalScript script(ToPdf(file));
+        EXPECT_EQ(w->PrintWindow(), E_FAIL);
+        ASSERT_EQ(script.messages().size(), 1);
+        const QString text = script.messages()[0].Text;
+        EXPECT_TRUE(text.contains(w->GetCaption())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("failed"))) << text.toStdString();
+    }
+    EXPECT_FALSE(ExtPrinter()->Printing());
+    EXPECT_TRUE(TRecordingPrintManager::Scales.isEmpty()) << "nothing drawn";
+    {
+        ModalScript script(ToPdf(file));
+        EXPECT_TRUE(FAILED(w->Twin->printWindow()));
+        EXPECT_EQ(script.messages().size(), 1);
+    }
+    // A good job over the bus: a success.
+    {
+        ModalScript script(ToPdf(Dir.filePath(QStringLiteral("good.pdf"))));
+        EXPECT_EQ(w->Twin->printWindow(), S_OK);
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    EXPECT_EQ(Pages(Dir.filePath(QStringLiteral("good.pdf"))), 1);
+}
+
+// Escape while the page is drawn stops the print: no file is left, no message asked, the status bar says so.
+TEST_F(PrintWindowTest, EscapeStopsThePrintAndLeavesNoFile)
+{
+    TMapWindow_ *w = AddWindow({true, true});
+    const QString file = Dir.filePath(QStringLiteral("stopped.pdf"));
+    ModalScript script([&](QDialog &form) {
+        ToPdf(file)(form);
+        QCoreApplication::postEvent(w->GetForm(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    EXPECT_EQ(w->PrintWindow(), E_ABORT);
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(ExtPrinter()->Printing());
+    ASSERT_TRUE(App->GetStatusBar());
+    EXPECT_EQ(App->GetStatusBar()->SimpleText().trimmed(), QStringLiteral("Printing cancelled."));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -410,6 +410,94 @@ TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)
     EXPECT_EQ(content.count("/Type /Page\n") + content.count("/Type /Page\r") + content.count("/Type /Page "), 1);
 }
 
+// The magnifier parks each layer's minimum scale in the spare value while it is open and gives back what was
+// there: a plain save holds no spare value, and opening it again warns of nothing.
+TEST_F(ProjectRoadTest, TheMagnifierLeavesNoValueInTheLayersAndTheSavedProjectOpensWithoutAWarning)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    const ComPtr<IViewColl> coll = w->Ocx()->SubObject(QStringLiteral("ViewColl")).query<IViewColl>();
+    ASSERT_TRUE(coll);
+    ASSERT_GT(coll->Count(), 1);
+    // One entry holds a spare value of its own: it gets it back.
+    const ComPtr<IViewEntry> own = coll->Item(OleVariant(qint32(1)));
+    own->setProperty(QStringLiteral("Reserve"), OleVariant(QStringLiteral("kept")));
+    {
+        TZoomWindow_ magnifier(App->MapWindows.get());
+        magnifier.ShowAt(Control(w)->width() / 2, Control(w)->height() / 2, w->Ocx());
+        EXPECT_NEAR(magnifier.GetScale(), w->Scale() / 5, w->Scale() / 100);
+        magnifier.Close();
+        magnifier.ReleaseViews();
+    }
+    EXPECT_EQ(own->getProperty(QStringLiteral("Reserve")).AsString(), QStringLiteral("kept"));
+    EXPECT_TRUE(coll->Item(OleVariant(qint32(0)))->getProperty(QStringLiteral("Reserve")).IsEmpty());
+    own->setProperty(QStringLiteral("Reserve"), OleVariant());
+
+    const QString saved = Dir.filePath(QStringLiteral("project/magnified.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("<Reserve"));
+    file.close();
+    Open(saved);
+    EXPECT_TRUE(Messages().filter(QStringLiteral("does not know")).isEmpty()) << Messages().join('\n').toStdString();
+}
+
+// A source closed in the data tree leaves the windows that showed it, which are redrawn without it (the active one
+// at once, "ActionAfterCloseData" 1); connected again, its layers come back in every window with their looks.
+TEST_F(ProjectRoadTest, AClosedSourceIsRedrawnAwayAndComesBackInEveryWindowWithItsLook)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    TMapWindow_ *other = Window(TProjectFixture::SecondWindowID);
+    ASSERT_NE(other, nullptr);
+    App->ShowWindowObject(w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(App->ActiveMapWindow(), w);
+    TDataItem_ *roads = App->DataTree->FindByName(QString::fromLatin1(TProjectFixture::RoadsDatabase));
+    ASSERT_NE(roads, nullptr);
+    const auto layersOfRoads = [&](TMapWindow_ *W) {
+        QStringList names;
+        for (TMapLegendItem_ *layer : W->Legend->Items)
+            for (const ILegendDataItem *i = layer->DataItem; i; i = i->GetParentItem())
+                if (i == static_cast<ILegendDataItem *>(roads))
+                    names << layer->Description;
+        return names;
+    };
+    const QStringList inFirst = layersOfRoads(w), inSecond = layersOfRoads(other);
+    ASSERT_FALSE(inFirst.isEmpty());
+    const QColor red(255, 0, 0); // the roads' stored colour
+    const auto showsRoad = [&](TMapWindow_ *W) {
+        WaitDrawn(W);
+        const QImage image = Control(W)->ClientImage();
+        const QPoint a = PixelOf(W, 600000, TProjectFixture::kRoadV[0]), b = PixelOf(W, 603400, TProjectFixture::kRoadV[0]);
+        for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()); ++x)
+            for (int y = a.y() - 2; y <= a.y() + 2; ++y)
+                if (image.valid(x, y) && image.pixelColor(x, y) == red)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(showsRoad(w));
+
+    App->DataTree->ToggleNodeConnection(roads->Node, false);
+    EXPECT_FALSE(roads->Entry.query<ITDataEntry>()->connected());
+    EXPECT_TRUE(layersOfRoads(w).isEmpty());
+    EXPECT_TRUE(layersOfRoads(other).isEmpty());
+    EXPECT_FALSE(showsRoad(w)) << "the active window is redrawn without the roads";
+
+    App->DataTree->ToggleNodeConnection(roads->Node, false);
+    EXPECT_TRUE(roads->Entry.query<ITDataEntry>()->connected());
+    EXPECT_EQ(layersOfRoads(w), inFirst);
+    EXPECT_EQ(layersOfRoads(other), inSecond);
+    EXPECT_TRUE(showsRoad(w)) << "in its own colour";
+    if (!inSecond.isEmpty()) {
+        other->FitAll();
+        EXPECT_TRUE(showsRoad(other));
+    }
+}
+
 TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
 {
     Open(Fx->ProjectFile());

@@ -3,8 +3,11 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
 #include "outsidedraw/uPrintManager.h"
+#include "outsidedraw/uMapPrint.h"
 #include "outside/uComFactory.h"
 
+#include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_geometry.h>
 
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -277,4 +282,131 @@ TEST(MapPrint, PrintManagerMakesOnePdfPage)
     const QByteArray pdf = file.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page(?![s])")), 1);
+}
+
+// A page finer and larger than any window: a raster its georeference turns is warped in tiles, at the page's
+// resolution where that is coarse enough and in cells of a few device pixels on a printer's fine page, and lies
+// where GDAL's warper puts it into the page's pixel grid.
+TEST(MapPrint, ATurnedRasterOnALargePageIsWarpedInTilesWhereTheWarperPutsIt)
+{
+    RegisterOutsideDrawServers();
+    GDALAllRegister();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turned.tif");
+    const int rw = 60, rh = 40;
+    const double angle = 0.3, cell = 50;
+    // Cells of 50 units turned by 0.3 rad about the upper left corner, in plain numbers (no system).
+    const double gt[6] = {1000, cell * std::cos(angle), -cell * std::sin(angle),
+                          5000, -cell * std::sin(angle), -cell * std::cos(angle)};
+    {
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDatasetUniquePtr ds(driver->Create(path.toUtf8().constData(), rw, rh, 3, GDT_Byte, nullptr));
+        ds->SetGeoTransform(const_cast<double *>(gt));
+        for (int b = 1; b <= 3; ++b) {
+            std::vector<GByte> cells(size_t(rw) * rh);
+            for (int y = 0; y < rh; ++y)
+                for (int x = 0; x < rw; ++x)
+                    cells[size_t(y) * rw + x] = GByte(b == 1 ? 20 + (x / 10) * 40 : b == 2 ? 10 + (y / 10) * 60 : 90);
+            ASSERT_EQ(ds->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, rw, rh, cells.data(), rw, rh, GDT_Byte, 0, 0),
+                      CE_None);
+        }
+    }
+    ComPtr<IViewColl> coll = MakeCom<TViewColl>();
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_RASTER));
+    e->setProperty("DataEntry", OleVariant(path));
+    ASSERT_EQ(coll->Add(-1, e), S_OK);
+
+    const int w = 4000, h = 3000; // more than a window's picture: warped in tiles
+    struct TCase {
+        double Ppi;
+        int EqualPercent; // of the pixels the raster covers
+    } cases[] = {{96, 98}, {600, 85}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ppi);
+        TMapPrintView request;
+        request.CentreH = 2700, request.CentreV = 3700;
+        request.Scale = c.Ppi / 0.0254; // one unit a device pixel
+        request.Target = QRect(0, 0, w, h);
+        request.Ppi = c.Ppi;
+        TViewGeometry view;
+        ASSERT_TRUE(MapPrintGeometry(request, c.Ppi, view));
+        QImage page = WhiteImage(w, h, c.Ppi);
+        {
+            QPainter painter(&page);
+            ASSERT_EQ(DrawViewCollections(painter, request, coll.get(), nullptr), S_OK);
+        }
+        // The reference: the warper into the page's pixel grid.
+        double v0, h0, v1, h1;
+        view.PixelToMap(0, 0, v0, h0);
+        view.PixelToMap(w, h, v1, h1);
+        GDALDatasetUniquePtr ref(GetGDALDriverManager()->GetDriverByName("MEM")->Create("", w, h, 4, GDT_Byte, nullptr));
+        double dgt[6] = {h0, (h1 - h0) / w, 0, v0, 0, (v1 - v0) / h};
+        ref->SetGeoTransform(dgt);
+        ref->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+        GDALDatasetH in = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+        CPLStringList args;
+        for (const char *a : {"-r", "near", "-dstalpha", "-q"})
+            args.AddString(a);
+        GDALWarpAppOptions *options = GDALWarpAppOptionsNew(args.List(), nullptr);
+        int usage = 0;
+        ASSERT_TRUE(GDALWarp(nullptr, GDALDataset::ToHandle(ref.get()), 1, &in, options, &usage));
+        GDALWarpAppOptionsFree(options);
+        GDALClose(in);
+        std::vector<GByte> bands[4];
+        for (int b = 0; b < 4; ++b) {
+            bands[b].resize(size_t(w) * h);
+            ASSERT_EQ(ref->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, w, h, bands[b].data(), w, h, GDT_Byte, 0, 0),
+                      CE_None);
+        }
+        qint64 covered = 0, equal = 0, outsideInked = 0;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2) {
+                const size_t i = size_t(y) * w + x;
+                const QRgb drawn = page.pixel(x, y) & 0xFFFFFF;
+                if (!bands[3][i]) {
+                    // Well away from the raster the page stays white.
+                    bool near = false;
+                    for (int d = -6; d <= 6 && !near; d += 3)
+                        for (int k = -6; k <= 6 && !near; k += 3) {
+                            const int xx = std::clamp(x + d, 0, w - 1), yy = std::clamp(y + k, 0, h - 1);
+                            near = bands[3][size_t(yy) * w + xx] != 0;
+                        }
+                    outsideInked += !near && drawn != 0xFFFFFFu;
+                    continue;
+                }
+                ++covered;
+                equal += drawn == (qRgb(bands[0][i], bands[1][i], bands[2][i]) & 0xFFFFFFu);
+            }
+        ASSERT_GT(covered, 500000);
+        EXPECT_GE(equal * 100, covered * c.EqualPercent) << equal << " of " << covered;
+        EXPECT_EQ(outsideInked, 0);
+    }
+}
+
+// The print manager tells its progress function how far it is and stops when the function says so.
+TEST(MapPrint, PrintManagerReportsProgressAndStopsWhenAsked)
+{
+    QImage page = WhiteImage(400, 400, 300);
+    QPainter painter(&page);
+    TPrintJob job(painter, 400, 400, 2005, 1005, 1000);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(job.Coll->Add(-1, SquareEntry(1000 + 10 * i, 2000, 8, 0x0000FF)), S_OK);
+    QList<double> seen;
+    job.PM->setProgress([&](double Done) {
+        seen << Done;
+        return false;
+    });
+    EXPECT_EQ(job.PM->draw(), 0);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+    // Stopped at once: nothing drawn, the result and status say so.
+    page.fill(Qt::white);
+    job.PM->setProgress([](double) { return true; });
+    EXPECT_EQ(job.PM->draw(), PRINT_E_CANCELLED);
+    EXPECT_EQ(job.PM->status(), PRINT_E_CANCELLED);
+    painter.end();
+    EXPECT_EQ(RunAlongRow(page, 200, 0xFF0000u), 0);
 }
