@@ -793,6 +793,18 @@ HRESULT TMirel32::objectsSymbols(OleVariant &symbols)
     return get_objectsSymbols(symbols);
 }
 
+HRESULT TMirel32::editSelectedInList(qint32 &result)
+{
+    result = 1;
+    return Guard([&] {
+        TDataTree_ *tree = Application() ? Application()->GetDataTree() : nullptr;
+        // The data manager's list while it is open, else the data tree's own selection.
+        TDataItem_ *item = tree ? (tree->SelectedInList ? tree->SelectedInList : tree->GetSelectedItem()) : nullptr;
+        if (item && tree->Items.contains(item) && item->Edit())
+            result = 0;
+    });
+}
+
 HRESULT TMirel32::setProjectCanClose(bool canClose)
 {
     if (Application() && Application()->GetProject())

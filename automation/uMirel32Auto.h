@@ -632,6 +632,8 @@ public:
     // The default colours and symbols of new points, lines and areas, which new objects take.
     HRESULT objectsColors(OleVariant &colors) override;
     HRESULT objectsSymbols(OleVariant &symbols) override;
+    // "Set for edit": the data item selected in the data manager's list becomes the edited one; result 0 when it is.
+    HRESULT editSelectedInList(qint32 &result) override;
     HRESULT attributeTableSource(qint32 source, QString &key, QString &caption) override;
 
     const TDispatchBinding *DispatchBinding() const override;

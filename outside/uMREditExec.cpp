@@ -330,6 +330,16 @@ void TMirelEditCore::RegisterCommands()
         if (client && SUCCEEDED(client->editSelectedInList(result))) return result;
         return 0;
     }));
+    // The application's dialogs around editing: the data manager and the categories editor.
+    const auto service = [this](qint32 which) {
+        return [this, which](QString &) {
+            QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(which), OleVariant(0)};
+            FKernel->raiseEvent(MRKERNEL_EVENT_GENERAL, args);
+            return 0;
+        };
+    };
+    commands->registerCommand(plain(QStringLiteral("showDataManager"), service(3)));
+    commands->registerCommand(plain(QStringLiteral("editCategories"), service(16)));
     commands->registerCommand(plain(QStringLiteral("saveCreateLineParams"), [this](QString &) {
         if (const ComPtr<IMRKernelClient> client = FKernel->kernelClient()) {
             OleVariant record;

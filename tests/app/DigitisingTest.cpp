@@ -6,6 +6,7 @@
 
 #include "app/fMain.h"
 #include "datatree/uDataTree.h"
+#include "foundation/uMessagesList.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
@@ -27,6 +28,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <cmath>
 
@@ -433,4 +437,79 @@ TEST_F(DigitisingTest, ANewTableHasTheLookColumnsAndNewObjectsKeepTheSubcategory
         EXPECT_EQ(DigitisedValues(Path, c.Table, "_SYMBOL").size(), 1);
         App->Kernel()->cancelActiveCommand();
     }
+}
+
+// A subcategory whose database is not open says so, naming the database with this system's separators, and no
+// drawing starts.
+TEST_F(DigitisingTest, ASubcategoryWhoseDatabaseIsNotOpenNamesIt)
+{
+    App->Kernel()->cancelActiveCommand();
+    TCategories_ *categories = App->Project->Categories();
+    TSubcategories_ *category = categories->GetItem(categories->Add(QStringLiteral("Elsewhere")));
+    TSubcategory_ *sub = category->GetItem(category->AddSubcategory(0, QStringLiteral("Springs"), QStringLiteral("springs")));
+    sub->Database = QStringLiteral("maps\\missing.gpkg");
+    App->StartNewObject(sub);
+    QStringList texts;
+    for (int i = 0; i < App->MessageList->Count(); ++i)
+        texts << App->MessageList->GetItem(i)->Text;
+    EXPECT_EQ(texts.filter(QStringLiteral("maps/missing.gpkg")).size(), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.filter(QStringLiteral("Springs")).size(), 1);
+    qint32 active = 0;
+    App->Kernel()->activeCommand(active);
+    EXPECT_LT(active, 0);
+}
+
+// Editing as the menus offer it: the Edit menu's data manager makes the chosen database the edited one ("Set for
+// edit"), and "Save edited data" saves what was digitised.
+TEST_F(DigitisingTest, TheEditMenuSetsDataForEditAndSavesIt)
+{
+    App->Kernel()->cancelActiveCommand();
+    const auto menuItem = [this](const char *Name) -> QAction * {
+        std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
+            for (QAction *item : Items) {
+                if (item->objectName() == QLatin1String(Name) && !item->menu())
+                    return item;
+                if (item->menu())
+                    if (QAction *found = find(item->menu()->actions()))
+                        return found;
+            }
+            return nullptr;
+        };
+        return find(App->MainForm()->MainMenuBar->actions());
+    };
+    for (const char *name : {"editCategories", "setEditData", "saveEditData", "showDataManager"})
+        EXPECT_NE(menuItem(name), nullptr) << name;
+
+    Tree->Set_EditedDatabase(nullptr);
+    ASSERT_EQ(Tree->EditedItem, nullptr);
+    {
+        ModalScript script([](QDialog &Form) {
+            auto *list = findControl<QTreeWidget>(Form, QStringLiteral("lvData"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_GE(list->topLevelItemCount(), 1);
+            list->topLevelItem(0)->setSelected(true);
+            Form.findChild<QAction *>(QStringLiteral("acSetForEdit"))->trigger();
+            Form.reject();
+        });
+        ASSERT_NE(menuItem("showDataManager"), nullptr);
+        menuItem("showDataManager")->trigger();
+        EXPECT_EQ(script.formsShown().size(), 1);
+    }
+    EXPECT_EQ(Tree->EditedItem, Db) << "set for edit";
+
+    Start(0, "points", "Wells");
+    Click(QPoint(100, 100));
+    App->Kernel()->cancelActiveCommand();
+    ASSERT_TRUE(Db->IsChanged());
+    ASSERT_NE(menuItem("saveEditData"), nullptr);
+    menuItem("saveEditData")->trigger();
+    EXPECT_FALSE(Db->IsChanged()) << "saved";
+    // Saved data is not put back when the project closes without a question about it.
+    {
+        ModalScript script;
+        script.answer(mrNo);
+        EXPECT_TRUE(App->CloseCurrentProject());
+        EXPECT_TRUE(script.formsShown().isEmpty());
+    }
+    EXPECT_EQ(DigitisedObjects(Path, "points").size(), 1);
 }
