@@ -435,6 +435,9 @@ public:
     // The queued request of that number (once); unknown numbers do nothing. Answers whether it opened.
     bool HandleOpenRequest(quint32 Number, bool IsNew);
     bool CloseCurrentProject() override;
+    // Before a project closes: the save-data dialog over the modified edited databases; the ticked ones are saved,
+    // the others put back (unsaved changes undone). False when the user cancelled or a save failed.
+    bool SaveModifiedDataQuery();
     void CloseAllWindows() override;
     bool CloseRunningCommands();
     void ApplyProjectSettings();

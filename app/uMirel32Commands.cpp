@@ -1485,6 +1485,11 @@ void TMirel32_::StartNewObject(TSubcategory_ *Subcategory)
         if (!database || DataTree->EditedItem != database) {
             Log(48, 0, QStringLiteral("StartNewObject - the database of \"") + Subcategory->Name
                            + QStringLiteral("\" is not open for editing: ") + Subcategory->Database);
+            ShowMsg(48, 0,
+                    FormatMessage(GetLangText(QStringLiteral("msSubcategoryDataNotOpen"),
+                                              QStringLiteral("The database \"%s\" of the subcategory \"%s\" is not open for editing.")),
+                                  {QDir::toNativeSeparators(QString(Subcategory->Database).replace(QLatin1Char('\\'), QLatin1Char('/'))), Subcategory->Name}),
+                    GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
             return;
         }
     }

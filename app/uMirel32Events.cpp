@@ -269,6 +269,10 @@ void TMirel32_::ApplicationIdle(bool &Done)
         DebugOutput("EN_ONSTARTAPPLICATION");
         if (KernelIntf)
             OleCheck(KernelIntf->fireEvent(QStringLiteral("onStartApplication")));
+        // The editing server's commands (drawing, saving, the data manager, the categories editor) are there from
+        // the start, so that the menus offer editing before anything was drawn.
+        if (KernelIntf && DataTree)
+            Guarded([this] { DataTree->EditExecutor(); });
         UpdateCheckPending = true;
         if (TMainF *mainForm = MainForm()) {
             if (DockManager)

@@ -7,6 +7,8 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "datatree/uDataTree.h"
+#include "datatree/fSaveData.h"
+#include "outside/uMREditExecStore.h"
 #include "foundation/uActions.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelParams.h"
@@ -504,6 +506,15 @@ bool TMirel32_::CloseCurrentProject()
     // 5.
     if (Project) {
         CloseQueryRunning = true;
+        // The modified edited data first: each database saved or put back as the user chooses, so that the
+        // project, when it is saved next, marks them as they are.
+        if (!SaveModifiedDataQuery()) {
+            MapWindowCloseQuery = true;
+            CloseQueryRunning = queryWas;
+            if (timerWasActive && AutoSaveTimer)
+                AutoSaveTimer->start();
+            return false;
+        }
         if (KernelIntf)
             KernelIntf->fireEvent(QStringLiteral("onCloseProjectQuery"));
         else {
@@ -537,6 +548,40 @@ bool TMirel32_::CloseCurrentProject()
         CloseQueryRunning = false;
     }
     Log(64, 0, QStringLiteral("end CloseCurrentProject"));
+    return true;
+}
+
+bool TMirel32_::SaveModifiedDataQuery()
+{
+    if (!DataTree)
+        return true;
+    QList<TDataItem_ *> modified;
+    for (TDataItem_ *item : std::as_const(DataTree->Items))
+        if (item && item->IsDatabase() && item->Entry && item->IsChanged())
+            modified << item;
+    if (modified.isEmpty())
+        return true;
+    QList<TDataItem_ *> chosen = modified;
+    const ComPtr<IMRLanguageManager> language = LanguageManager();
+    if (!ShowSaveDataDialog(MainForm(), chosen, language.get()))
+        return false;
+    // What could not be saved is neither closed nor put back: the project stays open with it.
+    if (!chosen.isEmpty() && !DataTree->SaveEditData(chosen)) {
+        ShowMsg(MB_ICONERROR, 0,
+                GetLangText(QStringLiteral("msDataMgrSaveFailed"), QStringLiteral("The data could not be saved.")),
+                QString(), QString());
+        return false;
+    }
+    for (TDataItem_ *item : std::as_const(modified)) {
+        if (chosen.contains(item) || !DataTree->Items.contains(item))
+            continue;
+        if (const ComPtr<ITSimpleFeatureEntry> entry = item->Entry.query<ITSimpleFeatureEntry>()) {
+            Guarded([&entry] { EditDiscard(entry.get()); });
+            entry->setModified(false);
+        }
+        if (const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>())
+            entry->setFlags(entry->flags() & ~DATAFLAG_MODIFIED);
+    }
     return true;
 }
 

@@ -890,19 +890,6 @@ void TMirel32_::DestroyMirelPellin()
 
 namespace {
 
-// The kernel's mouse buttons: 0 left, 1 right, 2 middle.
-qint32 KernelButton(Qt::MouseButton Button)
-{
-    switch (Button) {
-    case Qt::RightButton:
-        return 1;
-    case Qt::MiddleButton:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 class TMainFormInputFilter : public QObject {
 public:
     TMainFormInputFilter(TMirel32_ *Application, QObject *Parent)
@@ -969,14 +956,14 @@ void TMirel32_::MainFormMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers 
     const qint32 shift = ShiftStateToKeyFlags(Shift, Button);
     // A plain click reaches the kernel once.
     qint32 handled = 1;
-    KernelIntf->onMouseDown(key, KernelButton(Button), shift, Position.x(), Position.y(), handled);
+    KernelIntf->onMouseDown(key, MouseButtonToKeyFlags(Button), shift, Position.x(), Position.y(), handled);
     if (Button == Qt::RightButton && handled == 1 && mainForm) {
         const QPoint global = mainForm->mapToGlobal(Position);
         ShowPopupMenuByName(QStringLiteral("windowMain"), global.x(), global.y(), nullptr, OleVariant());
     }
     if (DoubleClick) {
         qint32 cont = 1;
-        KernelIntf->onDblClick(key, KernelButton(Button), shift, Position.x(), Position.y(), cont);
+        KernelIntf->onDblClick(key, MouseButtonToKeyFlags(Button), shift, Position.x(), Position.y(), cont);
     }
 }
 

@@ -781,6 +781,38 @@ HRESULT TMirel32::attributeTableSource(qint32 source, QString &key, QString &cap
     return Application() && Application()->AttributeTableSource(source, key, caption) ? S_OK : S_FALSE;
 }
 
+HRESULT TMirel32::snapParams(OleVariant &record)
+{
+    return get_snapParams(record);
+}
+
+HRESULT TMirel32::createLineParams(OleVariant &record)
+{
+    return get_createLineParams(record);
+}
+
+HRESULT TMirel32::objectsColors(OleVariant &colors)
+{
+    return get_objectsColors(colors);
+}
+
+HRESULT TMirel32::objectsSymbols(OleVariant &symbols)
+{
+    return get_objectsSymbols(symbols);
+}
+
+HRESULT TMirel32::editSelectedInList(qint32 &result)
+{
+    result = 1;
+    return Guard([&] {
+        TDataTree_ *tree = Application() ? Application()->GetDataTree() : nullptr;
+        // The data manager's list while it is open, else the data tree's own selection.
+        TDataItem_ *item = tree ? (tree->SelectedInList ? tree->SelectedInList : tree->GetSelectedItem()) : nullptr;
+        if (item && tree->Items.contains(item) && item->Edit())
+            result = 0;
+    });
+}
+
 HRESULT TMirel32::setProjectCanClose(bool canClose)
 {
     if (Application() && Application()->GetProject())

@@ -626,6 +626,14 @@ public:
     HRESULT projectCanCloseQuery(bool &close, bool &save) override;
     HRESULT saveProject(bool &saved) override;
     HRESULT setProjectCanClose(bool canClose) override;
+    // The snap panel's and the line-creation panel's values as the editing server reads them when they change.
+    HRESULT snapParams(OleVariant &record) override;
+    HRESULT createLineParams(OleVariant &record) override;
+    // The default colours and symbols of new points, lines and areas, which new objects take.
+    HRESULT objectsColors(OleVariant &colors) override;
+    HRESULT objectsSymbols(OleVariant &symbols) override;
+    // "Set for edit": the data item selected in the data manager's list becomes the edited one; result 0 when it is.
+    HRESULT editSelectedInList(qint32 &result) override;
     HRESULT attributeTableSource(qint32 source, QString &key, QString &caption) override;
 
     const TDispatchBinding *DispatchBinding() const override;

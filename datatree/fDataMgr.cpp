@@ -567,4 +567,7 @@ void ShowDataManager(QWidget *Owner, IDataTreeHost *Application)
     form.FillList();
     form.UpdateActions();
     ShowModal(&form);
+    // The list is gone: "Set for edit" outside the dialog takes the data tree's selection.
+    if (Application && Application->GetDataTree())
+        Application->GetDataTree()->SelectedInList = nullptr;
 }

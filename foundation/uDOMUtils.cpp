@@ -3,6 +3,7 @@
 #include "foundation/uXmlNodes.h"
 
 #include "outside/uMRCoClasses.h"
+#include "outside/uMirOcxIntf.h"
 #include "platform/uSysUtils.h"
 
 #include <QCursor>
@@ -80,12 +81,7 @@ void CheckElementName(const QString &name)
 
 int MouseButtonToKeyFlags(Qt::MouseButton button)
 {
-    switch (button) {
-    case Qt::LeftButton: return kfLeft;
-    case Qt::RightButton: return kfRight;
-    case Qt::MiddleButton: return kfMiddle;
-    default: return 0;
-    }
+    return KeyFlagOfButton(button);
 }
 
 int ShiftStateToKeyFlags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
@@ -106,11 +102,7 @@ int ShiftStateToKeyFlags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
 
 Qt::MouseButton KeyFlagsToMouseButton(int flags)
 {
-    if (flags & kfMiddle)
-        return Qt::MiddleButton;
-    if (flags & kfRight)
-        return Qt::RightButton;
-    return Qt::LeftButton;
+    return ButtonOfKeyFlags(flags);
 }
 
 void KeyFlagsToShiftState(int flags, Qt::KeyboardModifiers &modifiers, Qt::MouseButtons &buttons)

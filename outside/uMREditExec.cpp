@@ -29,7 +29,6 @@ const QString EDITSTORE_NAME = PROGID_MIRELEDITEXEC;
 const QString EDIT_OPTIONS_KEY = QStringLiteral("Software\\Mirel Software\\Mirel 2001\\Options\\Edit");
 constexpr qint32 MODE_RECTANGLE = 100;
 constexpr qint32 VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27;
-constexpr qint32 LEFT_BUTTON = 0; // the mouse notifications' button: 0 left, 1 right, 2 middle
 
 QString Wkt(double v)
 {
@@ -90,6 +89,15 @@ QList<OleVariant> ArrayItems(const OleVariant &v)
 double Distance(const QPointF &a, const QPointF &b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+// The vertices without a vertex that repeats the one before it.
+QList<QPointF> WithoutRepeats(const QList<QPointF> &points)
+{
+    QList<QPointF> result;
+    for (const QPointF &p : points)
+        if (result.isEmpty() || Distance(result.last(), p) > 0) result << p;
+    return result;
 }
 
 QPointF NearestOnSegment(const QPointF &p, const QPointF &a, const QPointF &b)
@@ -322,6 +330,16 @@ void TMirelEditCore::RegisterCommands()
         if (client && SUCCEEDED(client->editSelectedInList(result))) return result;
         return 0;
     }));
+    // The application's dialogs around editing: the data manager and the categories editor.
+    const auto service = [this](qint32 which) {
+        return [this, which](QString &) {
+            QList<OleVariant> args{OleVariant(0), OleVariant(0), OleVariant(which), OleVariant(0)};
+            FKernel->raiseEvent(MRKERNEL_EVENT_GENERAL, args);
+            return 0;
+        };
+    };
+    commands->registerCommand(plain(QStringLiteral("showDataManager"), service(3)));
+    commands->registerCommand(plain(QStringLiteral("editCategories"), service(16)));
     commands->registerCommand(plain(QStringLiteral("saveCreateLineParams"), [this](QString &) {
         if (const ComPtr<IMRKernelClient> client = FKernel->kernelClient()) {
             OleVariant record;
@@ -587,11 +605,12 @@ HRESULT TMirelEditCore::addPoint(double h, double v, qint64 &record)
 HRESULT TMirelEditCore::addLine(const QList<QPointF> &points, qint64 &record)
 {
     EDIT_GUARD({
-        if (points.size() < 2) return Fail(QStringLiteral("A line needs two points at least."), E_INVALIDARG);
+        const QList<QPointF> line = WithoutRepeats(points);
+        if (line.size() < 2) return Fail(Text(QStringLiteral("msEditLineTooFewVertices")), E_INVALIDARG);
         const bool z = Is3D(FKernel);
         record = Write(EDITGEOM_LINE,
-                       QStringLiteral("LINESTRING%1 (%2)").arg(z ? QStringLiteral(" Z") : QString(), PointList(points, z)),
-                       points.first(), {});
+                       QStringLiteral("LINESTRING%1 (%2)").arg(z ? QStringLiteral(" Z") : QString(), PointList(line, z)),
+                       line.first(), {});
         return S_OK;
     })
 }
@@ -599,9 +618,9 @@ HRESULT TMirelEditCore::addLine(const QList<QPointF> &points, qint64 &record)
 HRESULT TMirelEditCore::addArea(const QList<QPointF> &points, qint64 &record)
 {
     EDIT_GUARD({
-        QList<QPointF> ring = points;
-        if (ring.size() >= 2 && ring.first() == ring.last()) ring.removeLast();
-        if (ring.size() < 3) return Fail(QStringLiteral("An area needs three points at least."), E_INVALIDARG);
+        QList<QPointF> ring = WithoutRepeats(points);
+        if (ring.size() >= 2 && Distance(ring.first(), ring.last()) <= 0) ring.removeLast();
+        if (ring.size() < 3) return Fail(Text(QStringLiteral("msEditAreaTooFewVertices")), E_INVALIDARG);
         ring << ring.first();
         const bool z = Is3D(FKernel);
         record = Write(EDITGEOM_AREA,
@@ -751,11 +770,23 @@ HRESULT TMirelEditCore::SaveData(qint32 flags, qint32 &result)
 ComPtr<IMirOcxCtr> TMirelEditCore::ControlOf(HWND key)
 {
     const ComPtr<IMRWindowRegistry> windows = FKernel->mapWindows();
-    if (!windows) return {};
+    if (!windows || key == 0) return {};
     const qint32 i = windows->indexOf(key);
-    if (i < 0) return {};
-    const auto entry = windows->item(i);
-    return entry ? entry->control().query<IMirOcxCtr>() : ComPtr<IMirOcxCtr>();
+    if (i >= 0) {
+        const auto entry = windows->item(i);
+        return entry ? entry->control().query<IMirOcxCtr>() : ComPtr<IMirOcxCtr>();
+    }
+    // A map window is registered under its own key, while the events of its map control name the control's
+    // window: that key finds the window whose control it is.
+    for (qint32 j = 0; j < windows->count(); ++j) {
+        const auto entry = windows->item(j);
+        const auto control = entry ? entry->control().query<IMirOcxCtr>() : ComPtr<IMirOcxCtr>();
+        OleVariant handle;
+        if (control && SUCCEEDED(control->GetProperty(MIRDISPID_HWND, handle)) && handle.IsNumeric()
+            && HWND(handle.AsInt64()) == key)
+            return control;
+    }
+    return {};
 }
 
 ComPtr<IMirOcxCtr> TMirelEditCore::ActiveControl(HWND *key)
@@ -960,17 +991,25 @@ void TMirelEditCore::AddVertex(const QPointF &point)
             const double len = Distance(p, q);
             if (len > 0) p = q + (p - q) * (FEdit.ConstLength / len);
         }
-        // Vertices nearer than the generalisation limit are dropped.
+        // Vertices nearer than the generalisation limit are dropped, and so is a vertex on the one before (the
+        // second click of a double click that ends the object).
         if (FMode == EDITGEOM_LINE && FLine.GeneralisationLimit > 0 && Distance(p, q) < FLine.GeneralisationLimit)
             return;
+        if (Distance(p, q) <= 0) return;
     }
     FVertices << p;
 }
 
 void TMirelEditCore::FinishObject()
 {
-    // Too few vertices: the object goes on.
-    if (FVertices.size() < (FMode == EDITGEOM_AREA ? 3 : 2)) return;
+    // Too few different vertices: the user is told and the object goes on.
+    if (FMode != EDITGEOM_LINE && FMode != EDITGEOM_AREA) return;
+    if (WithoutRepeats(FVertices).size() < (FMode == EDITGEOM_AREA ? 3 : 2)) {
+        MessageDlg(Text(FMode == EDITGEOM_AREA ? QStringLiteral("msEditAreaTooFewVertices")
+                                               : QStringLiteral("msEditLineTooFewVertices")),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
     const QList<QPointF> vertices = FVertices;
     FVertices.clear();
     UpdateOverlay();
@@ -1055,7 +1094,7 @@ void TMirelEditCore::windowNotification(qint32 code, QList<OleVariant> &args)
         switch (code) {
         case MRNOTIFY_MOUSEDOWN:
         case MRNOTIFY_DBLCLICK: {
-            if (args.size() < 5 || args.at(1).AsInteger() != LEFT_BUTTON) return;
+            if (args.size() < 5 || ButtonOfKeyFlags(args.at(1).AsInteger()) != Qt::LeftButton) return;
             FModeWindow = key;
             const QPointF p = ToDatabase(control.get(), EditedDatabase().get(),
                                          SnapAt(control.get(), args.at(3).AsDouble(), args.at(4).AsDouble()));

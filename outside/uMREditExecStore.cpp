@@ -39,17 +39,19 @@ QString LockKey(const QString &openPath)
 
 // Whether no connection, of this process or another, holds a SQLite file now; true for any other source. A reader
 // part way through a table holds the file until it has read its last row or is closed, and a commit waits for it.
+// Only SQLite itself opens the file here: closing any other descriptor of it would drop every lock this process
+// holds on it, those of the writer's own connection included, and another program could then take the file from
+// under the writer.
 bool SqliteFileFree(const QString &openPath)
 {
-    QFile file(openPath);
-    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
-        return true;
-    file.close();
+    if (!QFileInfo(openPath).isFile()) return true;
     sqlite3 *db = nullptr;
     bool free = true;
     if (sqlite3_open_v2(QFile::encodeName(openPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        free = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (free) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A file that is no SQLite database answers SQLITE_NOTADB: nothing of SQLite holds it.
+        const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        free = rc != SQLITE_BUSY && rc != SQLITE_LOCKED;
+        if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
     return free;
@@ -134,19 +136,21 @@ public:
         FDs = GDALDataset::FromHandle(
             GDALOpenEx(t.OpenPath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
         if (!FDs) FailSource(t.Display, QStringLiteral("the data cannot be opened for writing: %1").arg(GdalMessage()));
-        // A GeoPackage is written in write-ahead mode while its writer is open: each write commits without waiting
-        // for the disk and readers never wait for the writer; saving checkpoints (the changes reach the disk), and
-        // the writer puts the file back into its plain mode when it closes.
-        FWal = !t.Shapefile && Pragma("PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        if (FWal) Pragma("PRAGMA synchronous=NORMAL");
+        // Each write commits into the file itself (rollback journal): other programs see it at once and nothing
+        // of it lives only in a write-ahead log. Such a log would be lost when another program's last reader closes
+        // while this process's lock on the file is gone, and any open and close of the file in this process (a
+        // reader's first look at it) drops that lock. A file that another program keeps in write-ahead mode stays
+        // so while that program has it open; saving then checkpoints it.
+        if (!t.Shapefile) {
+            FWal = Pragma("PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+            if (FWal)
+                FWal = Pragma("PRAGMA journal_mode=DELETE").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        }
     }
     ~TUpdateSource()
     {
         if (!FDs) return;
-        if (FWal) {
-            Pragma("PRAGMA wal_checkpoint(TRUNCATE)");
-            Pragma("PRAGMA journal_mode=DELETE"); // refused while readers are open: the file then stays in WAL mode
-        }
+        if (FWal) Pragma("PRAGMA wal_checkpoint(TRUNCATE)");
         GDALClose(GDALDataset::ToHandle(FDs));
     }
     // Runs a pragma; answers the first value of its result.
@@ -471,13 +475,20 @@ QString EditCreatePlainTable(ITSimpleFeatureEntry *database, qint32 geometryCode
         try {
             OGRLayer *layer = src.ds()->CreateLayer(trimmed.toUtf8().constData(), const_cast<OGRSpatialReference *>(srs), type, nullptr);
             if (!layer) FailSource(t.Display, QStringLiteral("the table \"%1\" cannot be created: %2").arg(trimmed, GdalMessage()));
-            if (geometryCode == 17) {
+            {
+                // The data's own look: a text's columns; the colour and symbol of points (and their angle), lines
+                // and areas, which new objects take from their subcategory.
                 const QList<std::pair<const char *, OGRFieldType>> text = {{"_TEXT", OFTString},
                                                                           {"_ANGLE", OFTReal},
                                                                           {"_COLOR", OFTInteger},
                                                                           {"_TXTSTYLE", OFTInteger},
                                                                           {"_JUST", OFTInteger}};
-                for (const auto &[n, ft] : text) {
+                const QList<std::pair<const char *, OGRFieldType>> point = {{"_COLOR", OFTInteger},
+                                                                           {"_SYMBOL", OFTInteger},
+                                                                           {"_ANGLE", OFTReal}};
+                const QList<std::pair<const char *, OGRFieldType>> other = {{"_COLOR", OFTInteger},
+                                                                           {"_SYMBOL", OFTInteger}};
+                for (const auto &[n, ft] : geometryCode == 17 ? text : geometryCode == 1 ? point : other) {
                     OGRFieldDefn d(n, ft);
                     if (t.Shapefile && ft == OFTString) d.SetWidth(254);
                     if (layer->CreateField(&d) != OGRERR_NONE)

@@ -56,6 +56,28 @@ enum : qint32 {
 // MK_ flags of the mouse events' Shift argument.
 enum : qint32 { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 16 };
 
+// The one rule for the Button argument of a mouse event, from the control's events through the map windows to the
+// kernel's mouse notifications and the tools that listen to them: the button is its key-state flag (left
+// MK_LBUTTON, right MK_RBUTTON, middle MK_MBUTTON; any other button 0). Reading flags back, the middle wins over
+// the right and the right over the left; flags that name no button (0, Shift or Ctrl alone) read as the left
+// button.
+inline qint32 KeyFlagOfButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return MK_LBUTTON;
+    case Qt::RightButton: return MK_RBUTTON;
+    case Qt::MiddleButton: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+inline Qt::MouseButton ButtonOfKeyFlags(qint32 flags)
+{
+    if (flags & MK_MBUTTON) return Qt::MiddleButton;
+    if (flags & MK_RBUTTON) return Qt::RightButton;
+    return Qt::LeftButton;
+}
+
 // Codes of the entries-changed notification.
 enum : qint32 {
     MIRCHANGE_SHARED = 1,

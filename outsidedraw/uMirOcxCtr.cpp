@@ -1527,10 +1527,7 @@ void TMirOcxCtr::SyncClient()
 
 void TMirOcxCtr::FireMouse(qint32 dispId, QMouseEvent *e)
 {
-    qint32 button = 0;
-    if (e->button() == Qt::LeftButton) button = 1;
-    else if (e->button() == Qt::RightButton) button = 2;
-    else if (e->button() == Qt::MiddleButton) button = 4;
+    const qint32 button = KeyFlagOfButton(e->button());
     qint32 shift = 0;
     const auto b = e->buttons();
     if (b & Qt::LeftButton) shift |= MK_LBUTTON;

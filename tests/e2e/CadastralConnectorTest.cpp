@@ -200,7 +200,8 @@ TEST_F(CadastralConnectorTest, EveryMemberNeedsASession)
     EXPECT_EQ(result, PELLIN_E_NOSESSION);
     EXPECT_EQ(Connector->readInternalSelection(0, a, b, result), S_OK);
     EXPECT_EQ(result, PELLIN_E_NOSESSION);
-    // Without an editing server in the store there is no session.
+    // Without an editing server in the store there is no session (the program puts one there at its start).
+    UseEditServer(ComPtr<IMirelEditExec>());
     EXPECT_EQ(Connector->initSession(0, result), S_OK);
     EXPECT_EQ(result, E_UNEXPECTED);
 

@@ -6,18 +6,23 @@
 #include "outside/uMREditExecStore.h"
 #include "outside/uMirelBlock.h"
 #include "support/RecordingKernel.h"
+#include "outside/uOgrSource.h"
+#include "support/ChildProcess.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/RecordingMapControl.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUi.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include <gdal_priv.h>
@@ -239,8 +244,8 @@ protected:
     void Click(double x, double y)
     {
         qint32 cont = 1;
-        FKernel->onMouseDown(OleVariant::FromI4(kWindow), 0, 0, qint32(x), qint32(y), cont);
-        FKernel->onMouseUp(OleVariant::FromI4(kWindow), 0, 0, qint32(x), qint32(y), cont);
+        FKernel->onMouseDown(OleVariant::FromI4(kWindow), MK_LBUTTON, 0, qint32(x), qint32(y), cont);
+        FKernel->onMouseUp(OleVariant::FromI4(kWindow), MK_LBUTTON, 0, qint32(x), qint32(y), cont);
     }
     void Key(qint32 vk)
     {
@@ -954,4 +959,105 @@ TEST_F(EditExec, EditsThatReadATableThatCannotBeReadOnFailAndWriteNothing)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll() == before);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Another program reading the file being edited
+
+namespace {
+
+// The points of a GeoPackage's table "points" as another program reads them (opening the file for update, as
+// general-purpose tools do); -1 when it cannot be read.
+int OtherReadersPointCount(const QString &gpkg, bool update = true)
+{
+    InitGdal();
+    GDALDataset *ds = GDALDataset::FromHandle(GDALOpenEx(gpkg.toUtf8().constData(),
+                                                         GDAL_OF_VECTOR | (update ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
+                                                         nullptr, nullptr, nullptr));
+    if (!ds) return -1;
+    int count = -1;
+    if (OGRLayer *l = ds->GetLayerByName("points")) {
+        count = 0;
+        l->ResetReading();
+        while (OGRFeature *f = l->GetNextFeature()) {
+            ++count;
+            OGRFeature::DestroyFeature(f);
+        }
+    }
+    GDALClose(GDALDataset::ToHandle(ds));
+    return count;
+}
+
+// Waits until the child has printed the line.
+bool EditChildSaid(QProcess &child, const QByteArray &line, QByteArray &seen)
+{
+    for (int i = 0; i < 600 && !seen.contains(line + '\n'); ++i) {
+        child.waitForReadyRead(100);
+        seen += child.readAll();
+        if (child.state() == QProcess::NotRunning) break;
+    }
+    seen += child.readAll();
+    return seen.contains(line + '\n');
+}
+
+} // namespace
+
+// The editing program: a point written into the GeoPackage as the editing server writes it, the file opened and
+// closed by a reader of this program as drawing does, "one"; after a line on its input a second point, "two"; then
+// it waits to be killed.
+MIREL_CHILD_ROUTINE(edit_gpkg_while_others_read)
+{
+    const QString gpkg = args.value(0);
+    auto entry = CreateComObjectAs<ITSimpleFeatureEntry>(PROGID_SIMPLEFEATUREENTRY);
+    entry->setProvider(PROVIDER_OGR);
+    entry->setItemPath(gpkg);
+    entry->setName(QStringLiteral("edit"));
+    entry->connect(1);
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    const QByteArray said[] = {"one\n", "two\n"};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) in.readLine();
+        EditInsertFeature(entry.get(), EDITJOURNAL_EDIT, QStringLiteral("points"),
+                          QStringLiteral("POINT (%1 %1)").arg(10 * (i + 1)), {});
+        // This program's own reader reads the table as drawing does.
+        const auto source = entry->dataSource().query<IMRFeatureSource>();
+        const auto table = entry->findTableByName(QStringLiteral("points"));
+        if (!source || !table) return 2;
+        const ComPtr<IMRFeatureReader> reader = source->openReader(table->tableID());
+        int read = 0;
+        reader->clearSpatialFilter();
+        while (reader->next()) ++read;
+        if (read != i + 1) return 3;
+        fputs(said[i].constData(), stdout);
+        fflush(stdout);
+    }
+    in.readLine();
+    return 0;
+}
+
+TEST(EditedFileAndOtherPrograms, AnotherProgramsReadCostsNoEditAndSeesEachAtOnce)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/others-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString gpkg = dir.filePath(QStringLiteral("edit.gpkg"));
+    {
+        InitGdal();
+        GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        GDALDataset *ds = driver->Create(gpkg.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        ASSERT_NE(ds, nullptr);
+        ds->CreateLayer("points", nullptr, wkbPoint, nullptr);
+        GDALClose(ds);
+    }
+    const std::unique_ptr<QProcess> child = StartChildProcess(QStringLiteral("edit_gpkg_while_others_read"), {gpkg});
+    QByteArray seen;
+    ASSERT_TRUE(EditChildSaid(*child, "one", seen)) << seen.toStdString();
+    // This process is the other program: it reads the file and lets go of it.
+    EXPECT_EQ(OtherReadersPointCount(gpkg), 1);
+    child->write("go\n");
+    ASSERT_TRUE(EditChildSaid(*child, "two", seen)) << seen.toStdString();
+    EXPECT_EQ(OtherReadersPointCount(gpkg), 2) << "the second edit is seen before the editor ends";
+    child->kill();
+    child->waitForFinished(30000);
+    EXPECT_EQ(OtherReadersPointCount(gpkg), 2) << "both edits outlive the killed editor";
 }
