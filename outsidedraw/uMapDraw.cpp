@@ -23,12 +23,14 @@
 #include <QThreadPool>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -1472,8 +1474,26 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
 // system holds the table's extent, or the box cannot be told).
 bool ViewHoldsTable(const TViewGeometry &view, const TEntrySnapshot &e, IMRFeatureReader &reader)
 {
-    double a1, b1, a2, b2, h1, v1, h2, v2;
-    if (!reader.extent(a1, b1, a2, b2))
+    // The table's extent, asked once for each source and table (a source may work it out from every feature).
+    static std::mutex lock;
+    static std::map<std::pair<const void *, qint32>, std::optional<std::array<double, 4>>> extents;
+    std::optional<std::array<double, 4>> known;
+    {
+        std::lock_guard guard(lock);
+        const auto it = extents.find({e.Source.get(), e.TableID});
+        if (it != extents.end())
+            known = it->second.value_or(std::array<double, 4>{NAN, NAN, NAN, NAN});
+    }
+    if (!known) {
+        std::array<double, 4> box;
+        const bool have = reader.extent(box[0], box[1], box[2], box[3]);
+        std::lock_guard guard(lock);
+        extents[{e.Source.get(), e.TableID}] = have ? std::optional(box) : std::nullopt;
+        known = have ? box : std::array<double, 4>{NAN, NAN, NAN, NAN};
+    }
+    const double a1 = (*known)[0], b1 = (*known)[1], a2 = (*known)[2], b2 = (*known)[3];
+    double h1, v1, h2, v2;
+    if (std::isnan(a1))
         return true;
     TViewProjector projector(view, e.Transformation);
     if (!projector.Available() || !projector.SourceBox(1, h1, v1, h2, v2))
