@@ -3,7 +3,9 @@
 // - one drawing thread: the full extent of 100,000 areas (GeoPackage, shapefile) and a view of 1 % of them panned
 //   back and forth;
 // - 10,000, 100,000 and 1,000,000 areas at full extent on all drawing threads, with the process's peak memory;
-// - a 20,000 x 20,000 bitmap of the 100,000 areas on one thread and in bands on all, with the peak memory.
+// - a 20,000 x 20,000 bitmap of the 100,000 areas on one thread and in bands on all, with the peak memory;
+// - the first frame of a newly opened layer of 100,000 and 1,000,000 areas, zoomed and at full extent, and a warm
+//   frame after it, with the peak memory.
 // The areas (8 m squares on a 10 m grid about Prague, in system 1001) are written once into bench-cache/ beside
 // the build's bin/ folder and read from there by later runs.
 #include "BenchAreaData.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -104,6 +107,51 @@ BENCHMARK(BM_AreasAtScale)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+
+// The first frame of a newly opened layer and a warm frame after it, on all drawing threads: Arg 0 the areas
+// (100,000 or 1,000,000, GeoPackage), Arg 1 zoomed to 1 % of them (1) or at full extent (0). Each first frame opens
+// the file anew (the sources kept open are let go), as a project opened afresh does; the peak memory is the
+// process's over the runs.
+void BM_FirstFrame(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool zoomed = state.range(1) == 1;
+    double side = 0;
+    const QString path = bench::CachedAreas(count, false, side);
+    const double size = zoomed ? side / 10 : side, vc = 1040000 + side / 2, hc = 740000 + side / 2;
+    ResetPeak();
+    double warm = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetOpenSources(path);
+        {
+            TFrameControl b(path);
+            b.Ctr.SetBackColor(0xFFFFFF);
+            b.Ctr.SetDrawThreads(0);
+            b.C->SetExtent(vc - size / 2, hc - size / 2, size, size, 0);
+            state.ResumeTiming();
+            b.Draw();
+            state.PauseTiming();
+            const auto start = std::chrono::steady_clock::now();
+            b.Draw();
+            warm += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["warm_ms"] = warm / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["peak_MB"] = PeakMb();
+    state.SetLabel(zoomed ? "zoomed to 1 %; goal: first frame <= 1.2x the build before the geometries were kept"
+                          : "full extent; goal: first and warm frames as fast as the build before this change; "
+                            "peak under 250 MB at 1,000,000");
+}
+BENCHMARK(BM_FirstFrame)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A 20,000 x 20,000 bitmap of the 100,000 areas: Arg 1 on one thread, 0 on all (in bands).
 void BM_LargeBitmap(benchmark::State &state)

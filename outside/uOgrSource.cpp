@@ -1505,6 +1505,10 @@ bool TOgrFeatureReader::MeetsFilter(const OGRGeometry *g) const
         return false;
     OGREnvelope e;
     g->getEnvelope(&e);
+    // A box with a coordinate that is no number or infinite (a damaged geometry) is met: the drawing tells it and
+    // counts it.
+    if (!std::isfinite(e.MinX) || !std::isfinite(e.MinY) || !std::isfinite(e.MaxX) || !std::isfinite(e.MaxY))
+        return true;
     if (e.MaxX < FFilter[0] || e.MinX > FFilter[2] || e.MaxY < FFilter[1] || e.MinY > FFilter[3])
         return false;
     if (e.MinX >= FFilter[0] && e.MaxX <= FFilter[2] && e.MinY >= FFilter[1] && e.MaxY <= FFilter[3])
@@ -1608,7 +1612,7 @@ void TOgrFeatureReader::reset()
 
 void TOgrFeatureReader::setGeometryOnly(bool on)
 {
-    FKept = on ? ReadGeometries() : nullptr;
+    FKept = on ? ReadGeometries(FKeepNow) : nullptr;
     if (FKept && (FKept->TooLarge || !FKept->Failure.isEmpty()))
         FKept = nullptr;
     // The rectangle asked so far now applies to what is read.
@@ -1618,11 +1622,13 @@ void TOgrFeatureReader::setGeometryOnly(bool on)
         reset();
 }
 
-std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
+std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries(bool readNow)
 {
     const QString key = FTable.LayerName + QLatin1Char('\n') + QString::number(FTable.CadKind) + QLatin1Char('\n') +
                         FTable.Access.CadLayerField + QLatin1Char('\n') + FTable.CadValue;
-    return FSource.LayerGeometries(key, [this] {
+    return FSource.LayerGeometries(key, [this, readNow] {
+        if (!readNow) // (nothing is kept for it, and a later reading may keep them)
+            return std::shared_ptr<const TLayerGeometries>();
         auto kept = std::make_shared<TLayerGeometries>();
         QReadLocker editLock(FEditLock);
         THttpAuthScope auth(FTable.Access);

@@ -213,10 +213,23 @@ private:
     qint64 Limit = 0;
 };
 
+// A reader that keeps the geometries of its table with the open source for the readings that read no values (asked
+// of a reader with query): told, before setGeometryOnly, whether this reading may read the whole table to keep them
+// (it reads all of it anyway), or answers only the geometries kept already and otherwise reads what it is asked for
+// from the file. Without being told it keeps them.
+class IMRGeometryKeeping : public virtual IUnknown {
+public:
+    virtual void setKeepGeometries(bool now) = 0;
+};
+
 // A read that fails part-way raises ESourceError naming the source, the table and GDAL's reason (never the end of
 // the table), from next() and from what reads the table through (featureCount, extent, setSpatialFilter, seek);
 // next() raises it again until reading restarts (reset, or a new rectangle).
-class TOgrFeatureReader : public TComObject, public IMRFeatureReader, public IMRFeatureSeek, public IMRGeometryReader {
+class TOgrFeatureReader : public TComObject,
+                          public IMRFeatureReader,
+                          public IMRFeatureSeek,
+                          public IMRGeometryReader,
+                          public IMRGeometryKeeping {
 public:
     // Raises ESourceError when the source or its layer cannot be opened.
     explicit TOgrFeatureReader(const TSourceTable &table);
@@ -234,6 +247,7 @@ public:
     qint64 featureCount() override;
     bool seek(qint64 recordNumber) override;
     void setGeometryOnly(bool on) override;
+    void setKeepGeometries(bool now) override { FKeepNow = now; }
 
     // The current feature (null when none, and while the kept geometries are read).
     OGRFeature *feature() const { return FFeature; }
@@ -269,8 +283,10 @@ private:
     // A GeoPackage table read through its R-tree while a rectangle is asked of it (the features in the table's order).
     QString FRtree;
     OGRLayer *FOrdered = nullptr;
-    // The geometries kept with the source, read while the caller reads no values.
-    std::shared_ptr<const TLayerGeometries> ReadGeometries();
+    // The geometries kept with the source, read while the caller reads no values (read now unless only those kept
+    // already are asked for: null then when there are none).
+    std::shared_ptr<const TLayerGeometries> ReadGeometries(bool readNow = true);
+    bool FKeepNow = true;
     bool NextKept();
     bool MeetsFilter(const OGRGeometry *g) const;
     bool FFiltered = false; // a rectangle is asked (FFilter)

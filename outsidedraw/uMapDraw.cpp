@@ -23,11 +23,14 @@
 #include <QThreadPool>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
+#include <limits>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -239,6 +242,33 @@ qint64 TDrawTally::Total() const
     return Count(NoImage) + Count(FarOutside) + Count(TooLarge);
 }
 
+quint64 TDrawTally::Signature() const
+{
+    std::lock_guard lock(FLock);
+    quint64 h = 1469598103934665603ULL;
+    const auto mix = [&h](quint64 x) { h = (h ^ x) * 1099511628211ULL; };
+    for (int r = 0; r < 3; ++r) {
+        mix(quint64(r) + 0x9E3779B97F4A7C15ULL);
+        mix(quint64(FUnnumbered[r]));
+        for (const qint64 record : FRecords[r])
+            mix(quint64(record));
+    }
+    return h;
+}
+
+void TDrawTally::Unplaced(const QString &reason)
+{
+    std::lock_guard lock(FLock);
+    if (FUnplaced.isEmpty())
+        FUnplaced = reason;
+}
+
+QString TDrawTally::UnplacedReason() const
+{
+    std::lock_guard lock(FLock);
+    return FUnplaced;
+}
+
 bool TDrawTally::Nothing(TReason &reason) const
 {
     std::lock_guard lock(FLock);
@@ -284,16 +314,21 @@ bool TViewProjector::SourceBoxOf(const QRectF &pixels, double &hMin, double &vMi
     }
     if (!FAvailable || FTrf.Foreign)
         return false;
-    // The box's outline, taken back into the entry's system.
-    constexpr int steps = 16;
+    // The box's outline, densified and in order round it, taken back into the entry's system.
+    constexpr int steps = 32;
     std::vector<double> hs, vs;
     hs.reserve(4 * steps);
     vs.reserve(4 * steps);
-    for (int i = 0; i < steps; ++i) {
-        const double t = double(i) / steps;
-        hs.insert(hs.end(), {h1 + t * (h2 - h1), h2, h2 - t * (h2 - h1), h1});
-        vs.insert(vs.end(), {v1, v1 + t * (v2 - v1), v2, v2 - t * (v2 - v1)});
-    }
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < steps; ++i) {
+            const double t = double(i) / steps;
+            switch (side) {
+            case 0: hs.push_back(h1 + t * (h2 - h1)), vs.push_back(v1); break;
+            case 1: hs.push_back(h2), vs.push_back(v1 + t * (v2 - v1)); break;
+            case 2: hs.push_back(h2 - t * (h2 - h1)), vs.push_back(v2); break;
+            default: hs.push_back(h1), vs.push_back(v2 - t * (v2 - v1)); break;
+            }
+        }
     std::vector<double> back = hs, backV = vs;
     if (FTrf.Transform.Transform(back.data(), backV.data(), back.size(), true) != 0)
         return false;
@@ -306,13 +341,33 @@ bool TViewProjector::SourceBoxOf(const QRectF &pixels, double &hMin, double &vMi
     bool beyond = !roundTrip;
     for (std::size_t i = 0; !beyond && i < again.size(); ++i)
         beyond = !(std::abs(again[i] - hs[i]) <= tolerance) || !(std::abs(againV[i] - vs[i]) <= tolerance);
+    const bool geographic = FTrf.Transform.Source().Geographic;
     // Geographic data wrap in their longitude (their latitudes come back right); other systems in either direction.
-    const bool hBeyond = beyond, vBeyond = beyond && !FTrf.Transform.Source().Geographic;
+    bool hBeyond = beyond, vBeyond = beyond && !geographic;
+    // An outline that crosses the antimeridian of geographic data jumps from one end of the longitudes to the
+    // other: its extremes are not the longitudes it holds.
+    for (std::size_t i = 0; geographic && !hBeyond && i < back.size(); ++i)
+        hBeyond = std::abs(back[(i + 1) % back.size()] - back[i]) > 180;
     const auto [hLow, hHigh] = std::minmax_element(back.begin(), back.end());
     const auto [vLow, vHigh] = std::minmax_element(backV.begin(), backV.end());
     // A little more, for the sides' curved images between the points taken.
     const double mh = (*hHigh - *hLow) * 0.01, mv = (*vHigh - *vLow) * 0.01;
     hMin = *hLow - mh, hMax = *hHigh + mh, vMin = *vLow - mv, vMax = *vHigh + mv;
+    // A pole inside the view lies on no part of its outline: the box reaches it (geographic data: all their
+    // longitudes up to its latitude). A pole the entry's system has no place for: its whole bounds that way.
+    bool allBounds = false;
+    PolesInside(pixels, [&](double h, double v, bool north, bool placed) {
+        if (geographic) {
+            hBeyond = true;
+            (north ? vMax : vMin) = north ? 90 : -90;
+        } else if (placed) {
+            hMin = std::min(hMin, h), hMax = std::max(hMax, h), vMin = std::min(vMin, v), vMax = std::max(vMax, v);
+        } else {
+            allBounds = true;
+        }
+    });
+    if (allBounds)
+        hBeyond = vBeyond = true;
     if (hBeyond || vBeyond) {
         double b[4];
         if (!FTrf.Transform.SourceBounds(b[0], b[1], b[2], b[3]))
@@ -323,6 +378,39 @@ bool TViewProjector::SourceBoxOf(const QRectF &pixels, double &hMin, double &vMi
             vMin = std::min(vMin, b[1]), vMax = std::max(vMax, b[3]);
     }
     return Finite(hMin, vMin) && Finite(hMax, vMax);
+}
+
+void TViewProjector::PolesInside(const QRectF &pixels,
+                                 const std::function<void(double, double, bool, bool)> &found) const
+{
+    if (FIdentity || !FAvailable || FTrf.Foreign || !FTrf.Transform.IsSet())
+        return;
+    TCoordSysDef wgs;
+    if (!KnownCoordSys(2001, wgs))
+        return;
+    const TCoordSysDef &source = FTrf.Transform.Source(), &target = FTrf.Transform.Target();
+    const QRectF grown = pixels.adjusted(-1, -1, 1, 1);
+    for (const bool north : {true, false}) {
+        const double lat = north ? 90 : -90;
+        bool inside = false;
+        if (target.Geographic) {
+            // A geographic view shows the pole along its whole parallel.
+            double vMin, hMin, vMax, hMax;
+            FView.PixelToMap(grown.left(), grown.bottom(), vMin, hMin);
+            FView.PixelToMap(grown.right(), grown.top(), vMax, hMax);
+            inside = std::min(vMin, vMax) <= lat && lat <= std::max(vMin, vMax);
+        } else {
+            // Where the pole lies in the view (a system that cannot show it has it nowhere).
+            double h = 0, v = lat;
+            inside = TCoordTransform(wgs, target).TransformPoint(h, v) && Finite(h, v)
+                     && grown.contains(FView.MapToPixel(v, h));
+        }
+        if (!inside)
+            continue;
+        double sh = 0, sv = lat;
+        const bool placed = source.Geographic || TCoordTransform(wgs, source).TransformPoint(sh, sv);
+        found(sh, sv, north, placed && Finite(sh, sv));
+    }
 }
 
 bool TViewProjector::Exact(double *h, double *v, std::size_t count)
@@ -516,8 +604,11 @@ const OGRGeometry *TViewProjector::Project(const OGRGeometry *g)
         return nullptr;
     const OGRGeometry *shown = g;
     if (FIdentity) {
-        if (!AllFinite(g))
+        // A coordinate that is no number or infinite lies as far from the view as any can.
+        if (!AllFinite(g)) {
+            LeftOut = TDrawTally::TooLarge;
             return nullptr;
+        }
     } else {
         if (!FAvailable)
             return nullptr;
@@ -565,6 +656,83 @@ void TViewProjector::ReportSkipped(const TEntrySnapshot &entry, qint64 count, qi
                     .arg(count)
                     .arg(entry.Name)
                     .arg(viewSystem));
+}
+
+namespace {
+
+// Adds the image of a box's outline (its sides in steps) to a box of the target system; false when no point of it
+// has an image.
+bool UniteBoxImage(const TCoordTransform &t, double a1, double b1, double a2, double b2, bool &any, double box[4])
+{
+    constexpr int steps = 8;
+    double hs[4 * (steps + 1)], vs[4 * (steps + 1)];
+    int n = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const double f = double(i) / steps, h = a1 + f * (a2 - a1), v = b1 + f * (b2 - b1);
+        hs[n] = h, vs[n++] = b1;
+        hs[n] = h, vs[n++] = b2;
+        hs[n] = a1, vs[n++] = v;
+        hs[n] = a2, vs[n++] = v;
+    }
+    t.Transform(hs, vs, std::size_t(n));
+    bool some = false;
+    for (int k = 0; k < n; ++k) {
+        if (!Finite(hs[k], vs[k]))
+            continue;
+        if (!any)
+            box[0] = box[2] = hs[k], box[1] = box[3] = vs[k], any = true;
+        box[0] = std::min(box[0], hs[k]), box[2] = std::max(box[2], hs[k]);
+        box[1] = std::min(box[1], vs[k]), box[3] = std::max(box[3], vs[k]);
+        some = true;
+    }
+    return some;
+}
+
+} // namespace
+
+bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader, double &hMin, double &vMin,
+                      double &hMax, double &vMax)
+{
+    double d[4];
+    if (!reader.extent(d[0], d[1], d[2], d[3]) || !Finite(d[0], d[1]) || !Finite(d[2], d[3]))
+        return false;
+    bool any = false;
+    double box[4] = {0, 0, 0, 0};
+    double a[4];
+    const bool limited = transform.TargetAreaInSource(TViewProjector::FAR_OUTSIDE_DEGREES, a[0], a[1], a[2], a[3]);
+    const auto within = [&](const double b[4]) {
+        return !limited || (b[0] >= a[0] && b[2] <= a[2] && b[1] >= a[1] && b[3] <= a[3]);
+    };
+    // A box cut to the area: false when it lies outside.
+    const auto cut = [&](double b[4]) {
+        if (!limited)
+            return true;
+        if (b[2] < a[0] || b[0] > a[2] || b[3] < a[1] || b[1] > a[3])
+            return false;
+        b[0] = std::max(b[0], a[0]), b[1] = std::max(b[1], a[1]), b[2] = std::min(b[2], a[2]), b[3] = std::min(b[3], a[3]);
+        return true;
+    };
+    constexpr qint64 FEATURES_LOOKED_AT = 200000;
+    if (within(d) || reader.featureCount() > FEATURES_LOOKED_AT) {
+        if (cut(d))
+            UniteBoxImage(transform, d[0], d[1], d[2], d[3], any, box);
+    } else {
+        reader.clearSpatialFilter();
+        while (reader.next()) {
+            const OGRGeometry *g = reader.geometry();
+            if (!g || g->IsEmpty())
+                continue;
+            OGREnvelope e;
+            g->getEnvelope(&e);
+            double b[4] = {e.MinX, e.MinY, e.MaxX, e.MaxY};
+            if (Finite(b[0], b[1]) && Finite(b[2], b[3]) && cut(b))
+                UniteBoxImage(transform, b[0], b[1], b[2], b[3], any, box);
+        }
+    }
+    if (!any)
+        return false;
+    hMin = box[0], vMin = box[1], hMax = box[2], vMax = box[3];
+    return true;
 }
 
 TLocalTurn LocalTurnAt(const TViewGeometry &view, const TEntryTransformation &transformation,
@@ -741,33 +909,45 @@ private:
             poly.append(FView.MapToPixel(curve->getY(i), curve->getX(i)));
         return poly;
     }
-    // The outline of a curve for a plain fill: of a run of vertices in one pixel only the first
-    // and the last are kept (the ones between add nothing a pixel shows; the edges into and out of the pixel stay
-    // as they are). Answers whether the whole curve is smaller than a pixel, and then the pixel of its middle in cell.
+    // The outline of a curve for a plain fill, without the vertices a pixel does not show. Each vertex is looked at
+    // on a grid of an eighth of a pixel: one that shares its grid point with a vertex next to it (the one before or
+    // after, round a closed ring) is taken to that point, and of a run taken to one point only one is kept; a vertex
+    // alone at its point stays where it is. The rule looks at nothing but the vertices and their neighbours along the
+    // curve, the same whichever way and from wherever the curve is walked, so two areas that share an edge still
+    // share it afterwards and no pixel between them is left unfilled. Answers whether the whole curve is smaller
+    // than a pixel, and then the pixel of its middle in cell.
     bool Outline(const OGRSimpleCurve *curve, QPolygonF &poly, QPoint &cell) const
     {
+        constexpr double steps = 8; // grid points per pixel
         poly.clear();
         const int n = curve->getNumPoints();
         if (n == 0)
             return false;
         poly.reserve(n);
-        QPointF p = FView.MapToPixel(curve->getY(0), curve->getX(0));
-        double x1 = p.x(), x2 = p.x(), y1 = p.y(), y2 = p.y();
-        double px = std::floor(p.x()), py = std::floor(p.y()), lastX = px - 1, lastY = py;
+        FPixels.resize(size_t(n));
+        FSnapped.resize(size_t(n));
+        double x1 = HUGE_VAL, x2 = -HUGE_VAL, y1 = HUGE_VAL, y2 = -HUGE_VAL;
         for (int i = 0; i < n; ++i) {
-            double nx = px + 1, ny = py; // (no vertex after the last)
-            QPointF next;
-            if (i + 1 < n) {
-                next = FView.MapToPixel(curve->getY(i + 1), curve->getX(i + 1));
-                nx = std::floor(next.x()), ny = std::floor(next.y());
-                x1 = std::min(x1, next.x()), x2 = std::max(x2, next.x());
-                y1 = std::min(y1, next.y()), y2 = std::max(y2, next.y());
-            }
-            if (!(px == lastX && py == lastY && px == nx && py == ny))
-                poly.append(p);
-            lastX = px, lastY = py;
-            p = next, px = nx, py = ny;
+            const QPointF p = FView.MapToPixel(curve->getY(i), curve->getX(i));
+            x1 = std::min(x1, p.x()), x2 = std::max(x2, p.x());
+            y1 = std::min(y1, p.y()), y2 = std::max(y2, p.y());
+            FPixels[size_t(i)] = p;
+            FSnapped[size_t(i)] = QPointF(std::nearbyint(p.x() * steps) / steps, std::nearbyint(p.y() * steps) / steps);
         }
+        const bool closed = n > 3 && curve->getX(0) == curve->getX(n - 1) && curve->getY(0) == curve->getY(n - 1);
+        const int m = closed ? n - 1 : n; // the vertices without the closing one
+        bool lastSnapped = false;
+        for (int i = 0; i < m; ++i) {
+            const int before = i > 0 ? i - 1 : closed ? m - 1 : -1, after = i + 1 < m ? i + 1 : closed ? 0 : -1;
+            const QPointF &s = FSnapped[size_t(i)];
+            const bool crowded = (before >= 0 && FSnapped[size_t(before)] == s) || (after >= 0 && FSnapped[size_t(after)] == s);
+            if (crowded && lastSnapped && poly.last() == s)
+                continue;
+            poly.append(crowded ? s : FPixels[size_t(i)]);
+            lastSnapped = crowded;
+        }
+        if (closed && !poly.isEmpty() && !(lastSnapped && poly.last() == poly.first()))
+            poly.append(poly.first());
         if (!(x2 - x1 < 1 && y2 - y1 < 1))
             return false;
         cell = QPoint(int(std::floor(std::clamp((x1 + x2) / 2, -1e9, 1e9))),
@@ -1044,6 +1224,8 @@ private:
     const TEntrySnapshot &FEntry;
     // The outlines of the current feature's rings (kept between features for their memory).
     std::vector<QPolygonF> FRings;
+    // A curve's vertices in pixels and on the grid of Outline (kept for their memory).
+    mutable std::vector<QPointF> FPixels, FSnapped;
 };
 
 // One log line for the features of an entry whose expression of a look gave no value (drawn in the look's default);
@@ -1288,6 +1470,37 @@ constexpr qint64 GRID_FEATURES = 2000;
 bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
                         const TAbortCheck &aborted, const QRectF *tile, IMRFeatureReader &reader, TEntryTally &tally);
 
+// Whether the drawing of the whole view reads every feature of the reader's table (the view's box in the entry's
+// system holds the table's extent, or the box cannot be told).
+bool ViewHoldsTable(const TViewGeometry &view, const TEntrySnapshot &e, IMRFeatureReader &reader)
+{
+    // The table's extent, asked once for each source and table (a source may work it out from every feature).
+    static std::mutex lock;
+    static std::map<std::pair<const void *, qint32>, std::optional<std::array<double, 4>>> extents;
+    std::optional<std::array<double, 4>> known;
+    {
+        std::lock_guard guard(lock);
+        const auto it = extents.find({e.Source.get(), e.TableID});
+        if (it != extents.end())
+            known = it->second.value_or(std::array<double, 4>{NAN, NAN, NAN, NAN});
+    }
+    if (!known) {
+        std::array<double, 4> box;
+        const bool have = reader.extent(box[0], box[1], box[2], box[3]);
+        std::lock_guard guard(lock);
+        extents[{e.Source.get(), e.TableID}] = have ? std::optional(box) : std::nullopt;
+        known = have ? box : std::array<double, 4>{NAN, NAN, NAN, NAN};
+    }
+    const double a1 = (*known)[0], b1 = (*known)[1], a2 = (*known)[2], b2 = (*known)[3];
+    double h1, v1, h2, v2;
+    if (std::isnan(a1))
+        return true;
+    TViewProjector projector(view, e.Transformation);
+    if (!projector.Available() || !projector.SourceBox(1, h1, v1, h2, v2))
+        return true;
+    return h1 <= a1 && v1 <= b1 && h2 >= a2 && v2 >= b2;
+}
+
 // Draws a vector entry; with a tile (pixels of an upright view) only the features that reach it are read and drawn.
 // tally: what the tiles of one drawing count together (the drawing's own when null).
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
@@ -1315,8 +1528,13 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         // Looks that take nothing from the features' values: the source may answer the geometries it keeps from
         // the frames before.
         if (!LooksReadValues(e))
-            if (const auto geometries = reader.query<IMRGeometryReader>())
+            if (const auto geometries = reader.query<IMRGeometryReader>()) {
+                // The whole table is read for keeping only by a drawing that reads all of it anyway: a view of a
+                // part reads only what it needs, as fast on its first frame as on any.
+                if (const auto keeping = reader.query<IMRGeometryKeeping>())
+                    keeping->setKeepGeometries(ViewHoldsTable(view, e, *reader));
                 geometries->setGeometryOnly(true);
+            }
         if (!DrawVectorFeatures(painter, view, e, aborted, tile, *reader, tally))
             return;
     } catch (const std::exception &ex) {
@@ -1372,6 +1590,8 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
     } else if (projector.SourceBox(1, h1, v1, h2, v2)) {
         reader.setSpatialFilter(h1, v1, h2, v2);
     }
+    const bool geographic = !projector.Identity() && e.Transformation.Transform.IsSet()
+                            && e.Transformation.Transform.Source().Geographic;
     TGeometryPainter gp(painter, view, e);
     TLibrarySnapshots libraries; // the snapshots taken for this drawing
     const QString colourLook = QStringLiteral("colour"), symbolLook = QStringLiteral("symbol");
@@ -1397,7 +1617,10 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
             OGREnvelope box;
             g->getEnvelope(&box);
             double hs[4] = {box.MinX, box.MaxX, box.MinX, box.MaxX}, vs[4] = {box.MinY, box.MinY, box.MaxY, box.MaxY};
-            if (projector.Transform(hs, vs, 4)) {
+            // (Geographic data round a pole or over a quarter of the earth's longitudes bend past any box of their
+            // corners: they are taken into the view to be told.)
+            const bool bends = geographic && (box.MaxX - box.MinX > 90 || box.MaxY > 89 || box.MinY < -89);
+            if (!bends && projector.Transform(hs, vs, 4)) {
                 double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                 for (int k = 0; k < 4; ++k) {
                     const QPointF p = view.MapToPixel(vs[k], hs[k]);
@@ -1406,7 +1629,8 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
                 }
                 // A little more for the sides' curved images between the corners; a large feature, whose sides
                 // may bend further, is taken into the view to be told.
-                const QRectF pixels(QPointF(x1 - 1.5, y1 - 1.5), QPointF(x2 + 1.5, y2 + 1.5));
+                const double m = 1.5 + (projector.Identity() ? 0 : 0.25 * std::max(x2 - x1, y2 - y1));
+                const QRectF pixels(QPointF(x1 - m, y1 - m), QPointF(x2 + m, y2 + m));
                 if (x2 - x1 + y2 - y1 < 256 && !pixels.intersects(reach))
                     continue;
             }
@@ -1628,6 +1852,44 @@ void LogRasterFailure(const QString &path, const QString &reason)
                 QStringLiteral("The raster %1 is not drawn: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+// A raster that cannot be placed in the view: logged, and named with the reason for the message pane (through the
+// entry's tally, when the drawing counts it).
+void RasterUnplaced(const TEntrySnapshot &e, const QString &reason)
+{
+    LogRasterFailure(e.RasterPath, reason);
+    if (e.Tally)
+        e.Tally->Unplaced(reason);
+}
+
+// Why the raster cannot be placed in the view (empty: it can): a georeference whose cells have no area or are not
+// numbers, no transformation into the view's system, rows of a geographic raster beyond the poles.
+QString RasterPlacementProblem(const TEntrySnapshot &e, GDALDataset *ds)
+{
+    double gt[6];
+    const bool geo = ds->GetGeoTransform(gt) == CE_None;
+    if (geo) {
+        const double det = gt[1] * gt[5] - gt[2] * gt[4];
+        if (!std::all_of(gt, gt + 6, [](double g) { return std::isfinite(g); }) || !std::isfinite(det) || det == 0)
+            return QStringLiteral("its georeference gives its cells no area");
+    }
+    const TEntryTransformation &t = e.Transformation;
+    if (!t.IsNeeded() || t.Foreign)
+        return {};
+    if (!t.Transform.Available())
+        return QStringLiteral("its coordinate system %1 cannot be transformed into the map's %2")
+            .arg(t.Transform.Source().ID)
+            .arg(t.Transform.Target().ID);
+    if (geo && t.Transform.Source().Geographic) {
+        const double w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
+        for (const auto &[x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+            const double lat = gt[3] + x * gt[4] + y * gt[5];
+            if (std::abs(lat) > 90 + 1e-9)
+                return QStringLiteral("its rows reach beyond 90 degrees of latitude (%1)").arg(lat);
+        }
+    }
+    return {};
+}
+
 // The spatial reference the projection library gives a system, east and north in this order.
 bool SpatialRefOf(const TCoordSysDef &def, OGRSpatialReference &srs)
 {
@@ -1705,9 +1967,9 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
     const TCoordSysDef source = reproject ? t.Transform.Source() : TCoordSysDef(),
                        target = reproject ? t.Transform.Target() : TCoordSysDef();
     if (reproject && (!SpatialRefOf(source, sourceSrs) || !SpatialRefOf(target, targetSrs))) {
-        LogRasterFailure(e.RasterPath, QStringLiteral("GDAL knows no spatial reference for system %1 or %2")
-                                           .arg(source.ID)
-                                           .arg(target.ID));
+        RasterUnplaced(e, QStringLiteral("GDAL knows no spatial reference for system %1 or %2")
+                              .arg(source.ID)
+                              .arg(target.ID));
         return;
     }
     double gt[6];
@@ -1802,7 +2064,6 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
         options.get(),
         [](double, const char *, void *data) -> int { return !(*static_cast<TProgress *>(data)->Aborted)(); },
         &progress);
-
     painter.save();
     painter.setOpacity((100 - std::clamp(e.Transparency, 0, 100)) / 100.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // a cell is a block of device pixels
@@ -1841,8 +2102,8 @@ void DrawWarpedRaster(QPainter &painter, const TViewGeometry &view, const TEntry
                 return;
             }
             if (!result || usageError) {
-                LogRasterFailure(e.RasterPath, QStringLiteral("it cannot be warped into the view: %1")
-                                                   .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
+                RasterUnplaced(e, QStringLiteral("it cannot be warped into the view: %1")
+                                      .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
                 painter.restore();
                 return;
             }
@@ -1868,6 +2129,10 @@ void DrawRaster(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     auto *ds = static_cast<GDALDataset *>(TRasterCache::Instance().Dataset(e.RasterPath));
     if (!ds || ds->GetRasterCount() < 1 || aborted())
         return;
+    if (const QString problem = RasterPlacementProblem(e, ds); !problem.isEmpty()) {
+        RasterUnplaced(e, problem);
+        return;
+    }
     if (e.EdgeMode != 2)
         DrawRasterPixels(painter, view, e, ds, aborted);
     if (e.EdgeMode != 0 && !aborted())

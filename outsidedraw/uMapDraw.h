@@ -129,10 +129,18 @@ public:
     qint64 Count(TReason reason) const;
     qint64 Total() const;
     bool AnyDrawn() const { return FDrawn; }
+    // A number that tells the features left out and their reasons apart from other such sets.
+    quint64 Signature() const;
     // Whether the whole entry was found undrawable, and why.
     bool Nothing(TReason &reason) const;
     // Set before the drawing: the entry's data are looked at as a whole (their extent) on this drawing.
     bool CheckWhole = false;
+    // How many features the entry's table holds (-1: not known), for telling whether every one was left out.
+    void SetFeatureCount(qint64 count) { FFeatureCount.store(count, std::memory_order_relaxed); }
+    qint64 FeatureCount() const { return FFeatureCount.load(std::memory_order_relaxed); }
+    // A raster that cannot be placed in the view, and why (the first reason given on a drawing).
+    void Unplaced(const QString &reason);
+    QString UnplacedReason() const;
 
 private:
     mutable std::mutex FLock;
@@ -141,6 +149,8 @@ private:
     std::atomic<bool> FDrawn{false};
     bool FNothing = false;
     TReason FNothingReason = NoImage;
+    std::atomic<qint64> FFeatureCount{-1};
+    QString FUnplaced;
 };
 
 // What the drawing of one entry needs, taken on the GUI thread.
@@ -244,8 +254,13 @@ public:
     static constexpr double FAR_OUTSIDE_DEGREES = 30;
     // Whether a box of the entry's system lies wholly far outside the area of use of the view's system.
     bool FarOutside(double hMin, double vMin, double hMax, double vMax) const;
-    // The same for a rectangle of the view's pixels.
+    // The same for a rectangle of the view's pixels. The box takes in every part of the entry's system the
+    // rectangle shows: a pole or the antimeridian inside it widens the box as far as they need.
     bool SourceBoxOf(const QRectF &pixels, double &hMin, double &vMin, double &hMax, double &vMax) const;
+    // The poles of the earth that lie within a rectangle of the view's pixels (grown by a pixel): found is called
+    // with the pole's place in the entry's system, whether it is the north pole, and whether the entry's system
+    // has a place for it.
+    void PolesInside(const QRectF &pixels, const std::function<void(double, double, bool, bool)> &found) const;
     // Transforms in place; false when a point has no image (the points are then undefined).
     bool Transform(double *h, double *v, std::size_t count);
     bool Point(double &h, double &v) { return Transform(&h, &v, 1); }
@@ -282,6 +297,13 @@ private:
     std::vector<double> FH, FV;
     std::vector<std::size_t> FIndex;
 };
+
+// The box in the target system of the part of a source's data that can be drawn there through the transformation:
+// data that lie within the area of use of the target system (grown by FAR_OUTSIDE_DEGREES) as a whole, else the
+// boxes of the features that are not left out as far outside, each cut to that area, taken into the target system
+// (a table of very many features: its whole box cut so). False when nothing of it has a place there.
+bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader, double &hMin, double &vMin,
+                      double &hMax, double &vMax);
 
 // The local look of an entry's transformation at a point of the entry's system: how far a direction that is up in
 // the entry's own system is turned on the view's pixels (degrees counter-clockwise) and how many view units one unit

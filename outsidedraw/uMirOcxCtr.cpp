@@ -19,6 +19,7 @@
 #include <ogr_geometry.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <tuple>
 #include <typeinfo>
@@ -904,8 +906,19 @@ public:
                     double a1, b1, a2, b2;
                     if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
-                        if (reader && reader->extent(a1, b1, a2, b2))
+                        // Through the coordinate-system manager: only what can be drawn in the window's system,
+                        // not the far features' meaningless images.
+                        const TEntryTransformation t =
+                            trf ? SnapshotTransformation(*entry, W->FTrf->View().CSCode, W->CSManager().get())
+                                : TEntryTransformation();
+                        if (!reader)
+                            continue;
+                        if (t.Transform.IsSet() && !t.Transform.IsIdentity() && !t.Foreign) {
+                            if (DrawableExtentOf(t.Transform, *reader, a1, b1, a2, b2))
+                                uniteBox(a1, b1, a2, b2);
+                        } else if (reader->extent(a1, b1, a2, b2)) {
                             unite(a1, b1, a2, b2);
+                        }
                     } else if (s.Kind == VIEWKIND_RASTER) {
                         auto *ds = static_cast<GDALDatasetH>(TRasterCache::Instance().Dataset(s.RasterPath));
                         if (ds) {
@@ -1727,7 +1740,8 @@ void TMirOcxCtr::TallyDrawing(TEntrySnapshots &entries)
             main.insert(entry->Serial());
     QSet<quint64> tallied;
     for (TEntrySnapshot &e : entries) {
-        if (e.Kind != VIEWKIND_VECTOR || !e.Source || !main.contains(e.Serial) || tallied.contains(e.Serial))
+        const bool vector = e.Kind == VIEWKIND_VECTOR && e.Source, raster = e.Kind == VIEWKIND_RASTER;
+        if (!(vector || raster) || !main.contains(e.Serial) || tallied.contains(e.Serial))
             continue;
         tallied.insert(e.Serial);
         e.Tally = std::make_shared<TDrawTally>();
@@ -1762,37 +1776,67 @@ void TMirOcxCtr::ReportLeftOut()
                                                        "%s"), {system});
         }
     };
-    // Once for each layer (its data in the map's system) while the program runs, whichever window draws it.
-    static std::set<std::tuple<const void *, qint32, qint32>> reported;
+    // Each layer's message (its data in the map's system, whichever window draws it) is given when it differs from
+    // the last one the layer gave: again once a view leaves out other features, not for every frame that leaves out
+    // the same (nor for the frames that leave out none).
+    static std::map<std::tuple<const void *, qint32, QString, qint32>, QString> last;
     for (const TEntrySnapshot &e : std::as_const(FTallied)) {
         FWholeChecked.insert(e.Serial);
-        const auto layer = std::make_tuple(static_cast<const void *>(e.Source.get()), e.TableID, cs);
-        if (reported.count(layer))
-            continue;
         const TDrawTally &t = *e.Tally;
-        TDrawTally::TReason reason = TDrawTally::NoImage;
-        const bool nothing = t.Nothing(reason);
         QString message;
-        if (nothing || (!t.AnyDrawn() && t.Total() > 0)) {
-            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
-                if (!nothing && t.Count(r) > 0) {
-                    reason = r;
-                    break;
+        bool nothing = false;
+        if (e.Kind == VIEWKIND_RASTER) {
+            const QString reason = t.UnplacedReason();
+            if (!reason.isEmpty())
+                message = FormatMessage(text("msDrawRasterUnplaced", "The raster \"%s\" cannot be placed in the map: %s."),
+                                        {QDir::toNativeSeparators(e.RasterPath), reason});
+            nothing = !message.isEmpty();
+        } else {
+            TDrawTally::TReason reason = TDrawTally::NoImage;
+            nothing = t.Nothing(reason);
+            if (!nothing && !t.AnyDrawn() && t.Total() > 0) {
+                // Nothing drawn: the layer says "nothing" only when every feature it holds was left out (the others
+                // may merely lie outside the view).
+                qint64 count = t.FeatureCount();
+                if (count < 0) {
+                    try {
+                        if (const auto reader = e.Source->openReader(e.TableID))
+                            count = reader->featureCount();
+                    } catch (...) {
+                        DebugLogException(QStringLiteral("TMirOcxCtr - features counted"));
+                    }
                 }
-            message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
-                                    {e.Name, why(reason)});
-        } else if (t.Total() > 0) {
-            QStringList parts;
-            for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
-                if (const qint64 n = t.Count(r))
-                    parts << FormatMessage(text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are not "
-                                                                         "drawn: %s."),
-                                           {QString::number(n), e.Name, why(r)});
-            message = parts.join(QLatin1Char(' '));
+                if (count >= 0 && t.Total() >= count) {
+                    nothing = true;
+                    for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                        if (t.Count(r) > 0) {
+                            reason = r;
+                            break;
+                        }
+                }
+            }
+            if (nothing) {
+                message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
+                                        {e.Name, why(reason)});
+            } else if (t.Total() > 0) {
+                QStringList parts;
+                for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
+                    if (const qint64 n = t.Count(r))
+                        parts << FormatMessage(text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are "
+                                                                             "not drawn: %s."),
+                                               {QString::number(n), e.Name, why(r)});
+                message = parts.join(QLatin1Char(' '));
+            }
         }
+        const auto layer = std::make_tuple(static_cast<const void *>(e.Source.get()), e.TableID, e.RasterPath, cs);
         if (message.isEmpty())
             continue;
-        reported.insert(layer);
+        // (The same words may name other features; "nothing" names them all.)
+        const QString told = nothing ? message : message + QLatin1Char('\n') + QString::number(t.Signature());
+        QString &before = last[layer];
+        if (told == before)
+            continue;
+        before = told;
         if (nothing) // features left out one by one are in the drawing's own log line
             PlatformLog(48, QStringLiteral("MapControl"), message);
         if (kernel) {

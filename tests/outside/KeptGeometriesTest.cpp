@@ -151,3 +151,36 @@ TEST(KeptGeometries, NoneAreKeptBeyondTheBudgetAndAFileWrittenAnewIsReadAnew)
     EXPECT_EQ(after.Features, plain.Features);
     EXPECT_NE(after.Features, before.Features);
 }
+
+// A reading of a part of the table told not to keep them reads what it is asked for from the file and keeps
+// nothing; the first reading of the whole table keeps them, and every reading after it answers them.
+TEST(KeptGeometries, OnlyAReadingOfTheWholeTableKeepsThem)
+{
+    QTemporaryDir dir;
+    const QString file = WriteKeptFixture(dir.filePath("parts.gpkg"), "GPKG", 1500, 10);
+    const ComPtr<IMRFeatureSource> source = KeptSource(file);
+    const double part[] = {200, 300, 420, 380};
+    // Geometry only, told whether to keep; answers the features and how many of them had their values.
+    const auto read = [&](bool keep, const double *box) {
+        ComPtr<IMRFeatureReader> reader = source->openReader(0);
+        reader.query<IMRGeometryKeeping>()->setKeepGeometries(keep);
+        reader.query<IMRGeometryReader>()->setGeometryOnly(true);
+        if (box)
+            reader->setSpatialFilter(box[0], box[1], box[2], box[3]);
+        std::pair<int, int> out{0, 0};
+        while (reader->next()) {
+            ++out.first;
+            out.second += !reader->value(QStringLiteral("N")).IsEmpty();
+        }
+        return out;
+    };
+    const auto first = read(false, part);
+    ASSERT_GT(first.first, 10);
+    EXPECT_EQ(first.second, first.first) << "read from the file";
+    EXPECT_EQ(read(false, part).second, first.first) << "nothing was kept";
+    const auto whole = read(true, nullptr);
+    EXPECT_EQ(whole.second, 0) << "kept";
+    const auto after = read(false, part);
+    EXPECT_EQ(after.first, first.first);
+    EXPECT_EQ(after.second, 0) << "the kept ones answered";
+}

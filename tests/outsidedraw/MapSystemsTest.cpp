@@ -982,48 +982,71 @@ TEST(MapSystems, GridsSheetsAndAnnotationsOfAnotherSystemLieWhereTheWindowsOwnLi
 }
 
 // A grid in degrees in the metric window follows the graticule: points along a meridian and a parallel of the grid,
-// transformed one by one, lie on its lines, which the window's straight lines between the grid's corners do not.
+// transformed one by one, lie on its lines, which the window's straight lines between the grid's corners do not. In
+// the wider view a parallel between two meridians of the grid bends by many pixels from the chord between them.
 TEST(MapSystems, AGridInDegreesFollowsTheGraticule)
 {
-    TSystemsFixture f;
-    auto g = MakeCom<TGridEntry>();
-    g->setHOrigin(0), g->setVOrigin(0), g->setHDistance(0.01), g->setVDistance(0.01);
-    auto e = NewKindEntry(VIEWKIND_GRID, ComPtr<IUnknown>(g), 2001);
-    e->setProperty("Mode2", OleVariant(1));
-    f.Coll->Add(-1, e);
-    f.C->SetExtent(kVMin - 20000, kHMin - 20000, kVSize + 40000, kHSize + 40000, 0); // some 50 km: the lines bend
-    const auto mask = Mask(f.Draw());
-    TCoordSysDef wgs, window;
-    ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
-    ASSERT_TRUE(f.Cs->FindSystem(1001, window));
-    // The view's middle in degrees, and the grid line west of it.
-    double vMin, hMin, vSize, hSize;
-    f.C->GetExtent(vMin, hMin, vSize, hSize);
-    double lon = hMin + hSize / 2, lat = vMin + vSize / 2;
-    ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(lon, lat));
-    const double meridian = std::floor(lon / 0.01) * 0.01, parallel = std::floor(lat / 0.01) * 0.01;
-    int on = 0, points = 0;
-    const auto inked = [&](double h, double v) {
-        const QPoint p = f.PixelOf(h, v);
-        if (p.x() < 1 || p.y() < 1 || p.x() + 1 >= kWidth || p.y() + 1 >= kHeight)
-            return;
-        ++points;
-        bool near = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                near = near || mask[size_t(p.y() + dy) * kWidth + p.x() + dx];
-        on += near;
-    };
-    for (int i = -40; i <= 40; ++i) {
-        double h = meridian, v = lat + i * 0.005;
-        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
-        inked(h, v);
-        h = lon + i * 0.008, v = parallel;
-        ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
-        inked(h, v);
+    const struct {
+        const char *Name;
+        double Margin;   // metres added to the fixture's view on every side
+        double Distance; // degrees between the grid's lines
+        double StepV, StepH; // degrees between the points looked at along a meridian and a parallel
+    } cases[] = {{"some 50 km", 20000, 0.01, 0.005, 0.008}, {"some 1500 km", 750000, 10, 0.12, 0.25}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSystemsFixture f;
+        auto g = MakeCom<TGridEntry>();
+        g->setHOrigin(0), g->setVOrigin(0), g->setHDistance(c.Distance), g->setVDistance(c.Distance);
+        auto e = NewKindEntry(VIEWKIND_GRID, ComPtr<IUnknown>(g), 2001);
+        e->setProperty("Mode2", OleVariant(1));
+        f.Coll->Add(-1, e);
+        f.C->SetExtent(kVMin - c.Margin, kHMin - c.Margin, kVSize + 2 * c.Margin, kHSize + 2 * c.Margin, 0);
+        const auto mask = Mask(f.Draw());
+        TCoordSysDef wgs, window;
+        ASSERT_TRUE(f.Cs->FindSystem(2001, wgs));
+        ASSERT_TRUE(f.Cs->FindSystem(1001, window));
+        // The view's middle in degrees, and the grid line west of it.
+        double vMin, hMin, vSize, hSize;
+        f.C->GetExtent(vMin, hMin, vSize, hSize);
+        double lon = hMin + hSize / 2, lat = vMin + vSize / 2;
+        ASSERT_TRUE(TCoordTransform(window, wgs).TransformPoint(lon, lat));
+        const double meridian = std::round(lon / c.Distance) * c.Distance,
+                     parallel = std::round(lat / c.Distance) * c.Distance;
+        int on = 0, points = 0;
+        const auto inked = [&](double h, double v) {
+            const QPoint p = f.PixelOf(h, v);
+            if (p.x() < 1 || p.y() < 1 || p.x() + 1 >= kWidth || p.y() + 1 >= kHeight)
+                return;
+            ++points;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    near = near || mask[size_t(p.y() + dy) * kWidth + p.x() + dx];
+            on += near;
+        };
+        for (int i = -40; i <= 40; ++i) {
+            double h = meridian, v = lat + i * c.StepV;
+            ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+            inked(h, v);
+            h = lon + i * c.StepH, v = parallel;
+            ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(h, v));
+            inked(h, v);
+        }
+        ASSERT_GT(points, 40);
+        EXPECT_EQ(on, points);
+        // The wide view: the parallel's middle between two meridians lies pixels away from their chord.
+        if (c.Margin > 100000) {
+            double ha = meridian, va = parallel, hb = meridian + c.Distance, vb = parallel;
+            double hm = meridian + c.Distance / 2, vm = parallel;
+            ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(ha, va));
+            ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(hb, vb));
+            ASSERT_TRUE(TCoordTransform(wgs, window).TransformPoint(hm, vm));
+            const QPointF a = f.PixelOf(ha, va), b = f.PixelOf(hb, vb), m = f.PixelOf(hm, vm);
+            const double bend = std::abs((b.x() - a.x()) * (m.y() - a.y()) - (b.y() - a.y()) * (m.x() - a.x()))
+                                / std::hypot(b.x() - a.x(), b.y() - a.y());
+            EXPECT_GT(bend, 2);
+        }
     }
-    ASSERT_GT(points, 40);
-    EXPECT_EQ(on, points);
 }
 
 // A GeoTIFF turned by 0.3 rad by its georeference is drawn where GDAL's warper puts it.
