@@ -424,7 +424,19 @@ void TSimpleFeatureEntry::connect(qint32 mode)
             found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped, false, &damaged);
         }
     } catch (const ESourceError &e) {
-        throw EOleError(e.Message(), E_FAIL);
+        // A connection whose password is not kept: the user is asked for it once in the run, and it is tried.
+        bool retried = false;
+        if (!block && e.Message().contains(QLatin1String("password"), Qt::CaseInsensitive)
+            && AskConnectionPassword(provider(), FItemPath)) {
+            try {
+                found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped, false, &damaged);
+                retried = true;
+            } catch (const ESourceError &again) {
+                throw EOleError(again.Message(), E_FAIL);
+            }
+        }
+        if (!retried)
+            throw EOleError(e.Message(), E_FAIL);
     }
     FSkipped = skipped;
     FDamaged = damaged;

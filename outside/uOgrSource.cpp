@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <mutex>
 
 void FailSource(const QString &Path, const QString &Reason)
@@ -536,6 +537,56 @@ QString WithoutPassword(const QString &text)
     QString cleaned = SplitPassword(text).Cleaned;
     cleaned.replace(login, QStringLiteral("\\1@"));
     return cleaned;
+}
+
+namespace {
+struct TPasswordAsking {
+    std::mutex Lock;
+    TPasswordAsker Asker;
+    QSet<QString> Asked; // the accounts asked for in this run
+};
+TPasswordAsking &PasswordAsking()
+{
+    static TPasswordAsking asking;
+    return asking;
+}
+} // namespace
+
+void SetPasswordAsker(TPasswordAsker asker)
+{
+    const std::lock_guard lock(PasswordAsking().Lock);
+    PasswordAsking().Asker = std::move(asker);
+}
+
+QString PasswordAccountOf(const QString &provider, const QString &itemPath)
+{
+    if (SameText(provider, PROVIDER_POSTGIS)
+        || (SameText(provider, PROVIDER_OGR) && itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)))
+        return PgAccount(itemPath);
+    const QRegularExpressionMatch m = UrlUserInfo().match(
+        itemPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) ? itemPath.mid(4) : itemPath);
+    return m.hasMatch() ? itemPath : QString();
+}
+
+bool AskConnectionPassword(const QString &provider, const QString &itemPath)
+{
+    const bool pg = SameText(provider, PROVIDER_POSTGIS)
+                    || (SameText(provider, PROVIDER_OGR) && itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive));
+    if (!pg)
+        return false;
+    const QString account = PgAccount(itemPath);
+    TPasswordAsker asker;
+    {
+        const std::lock_guard lock(PasswordAsking().Lock);
+        if (!PasswordAsking().Asker || PasswordAsking().Asked.contains(account))
+            return false;
+        PasswordAsking().Asked.insert(account);
+        asker = PasswordAsking().Asker;
+    }
+    QString password;
+    if (!asker(QStringLiteral("PG:") + account, password) || password.isEmpty())
+        return false;
+    return CredentialStore().StoreSecret(PASSWORD_SERVICE, account, password);
 }
 
 THttpAuthScope::THttpAuthScope(const TSourceAccess &access)
@@ -1444,14 +1495,21 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
         // Drawings: one table per layer (level) and kind of element, in the order met.
         const QByteArray layerField = Utf8(access.CadLayerField);
         QMap<QString, qint32> index; // layer + kind -> position in tables
+        std::map<std::pair<qint32, std::string>, qint32> met; // the same by the layer's text as the file has it
+        const int layerFieldIndex = defn->GetFieldIndex(layerField.constData());
         layer->ResetReading();
         CPLErrorReset();
         while (OGRFeature *feature = layer->GetNextFeature()) {
             const qint32 kind = CadKindOf(feature);
-            const QString value = QString::fromUtf8(feature->GetFieldAsString(layerField.constData()));
+            const std::string raw = layerFieldIndex >= 0 ? feature->GetFieldAsString(layerFieldIndex) : "";
             OGRFeature::DestroyFeature(feature);
             if (kind == 0)
                 continue;
+            if (const auto known = met.find({kind, raw}); known != met.end()) {
+                ++tables[known->second].Count;
+                continue;
+            }
+            const QString value = QString::fromStdString(raw);
             const QString key = value + QLatin1Char('\n') + QString::number(kind);
             auto it = index.find(key);
             if (it == index.end()) {
@@ -1474,6 +1532,7 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
                 it = index.insert(key, qint32(tables.size()));
                 tables << t;
             }
+            met.emplace(std::pair{kind, raw}, *it);
             ++tables[*it].Count;
         }
         if (CPLGetLastErrorType() >= CE_Failure)
@@ -1779,17 +1838,25 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries()
             }
         };
         bool tooLarge = false;
+        // The tables met so far by kind and the layer's (level's) text as the file has it: the key is made once.
+        std::map<std::pair<qint32, std::string>, TLayerGeometries *> met;
+        const int cadFieldIndex = drawing ? FLayer->GetLayerDefn()->GetFieldIndex(cadField.constData()) : -1;
         while (OGRFeature *feature = read()) {
             TLayerGeometries *kept = nullptr;
             if (!drawing) {
                 kept = own.get();
             } else if (const qint32 kind = CadKindOf(feature)) {
-                const QString k = KeptGeometriesKey(FTable.LayerName, kind, FTable.Access.CadLayerField,
-                                                    QString::fromUtf8(feature->GetFieldAsString(cadField.constData())));
-                auto it = tables.find(k);
-                if (it == tables.end())
-                    it = tables.emplace(k, std::make_shared<TLayerGeometries>()).first;
-                kept = it->second.get();
+                const char *value = cadFieldIndex >= 0 ? feature->GetFieldAsString(cadFieldIndex) : "";
+                auto m = met.find({kind, std::string(value)});
+                if (m == met.end()) {
+                    const QString k = KeptGeometriesKey(FTable.LayerName, kind, FTable.Access.CadLayerField,
+                                                        QString::fromUtf8(value));
+                    auto it = tables.find(k);
+                    if (it == tables.end())
+                        it = tables.emplace(k, std::make_shared<TLayerGeometries>()).first;
+                    m = met.emplace(std::pair{kind, std::string(value)}, it->second.get()).first;
+                }
+                kept = m->second;
             }
             if (kept && !tooLarge) {
                 OGRGeometry *g = feature->StealGeometry();

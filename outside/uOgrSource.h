@@ -73,6 +73,17 @@ QString KeepPasswordApart(const QString &path);
 // nothing): what a log line or a message may show of it.
 QString WithoutPassword(const QString &text);
 
+// What asks the user for the password of a connection (shown: the connection without it); false when none was
+// given. Set by the program's user interface; none: nobody is asked.
+using TPasswordAsker = std::function<bool(const QString &shown, QString &password)>;
+void SetPasswordAsker(TPasswordAsker asker);
+// A PostgreSQL connection (of the PostGIS or the OGR provider) whose password is not kept: the asker is asked once in
+// the run for it, and what it gives is kept as KeepPasswordApart keeps one; true when a password was given.
+bool AskConnectionPassword(const QString &provider, const QString &itemPath);
+// The account under which the credential store keeps the password of an entry's source (a PostgreSQL connection,
+// an address with a user); empty for a source that has none.
+QString PasswordAccountOf(const QString &provider, const QString &itemPath);
+
 // While it lives, GDAL's HTTP requests of this thread authenticate with the source's user and password.
 class THttpAuthScope {
 public:

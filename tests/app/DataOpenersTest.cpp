@@ -842,3 +842,27 @@ TEST_F(DataOpenersTest, ADamagedDrawingOrGmlSaysOnceWhichFileAndWhy)
         EXPECT_GT(told[0].size(), QDir::toNativeSeparators(c.Path).size() + 20) << told[0].toStdString();
     }
 }
+
+TEST_F(DataOpenersTest, SavingAConnectionWithAPasswordWritesNoPasswordAndSaysOnceItIsNotStored)
+{
+    ASSERT_FALSE(CredentialStore().Persistent()); // the tests' store lives for the run only
+    const QString secret = QStringLiteral("Ulozene-Heslo-9");
+    const QString connection = QStringLiteral("host=%1/nowhere dbname=gis user=eva").arg(Dir.path());
+    ComPtr<IUnknown> entry;
+    Tree->OpenMapInfoFolder(QStringLiteral("PG:") + connection + QStringLiteral(" password=") + secret, false, entry);
+    ASSERT_TRUE(entry);
+    const QString told = App->GetLangText(QStringLiteral("msPasswordNotStored")).left(30);
+    ASSERT_FALSE(told.isEmpty());
+    for (int save = 0; save < 2; ++save) {
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("Project"));
+        document.appendChild(root);
+        ASSERT_TRUE(Tree->SaveToXML(document, root));
+        EXPECT_FALSE(document.toString().contains(secret));
+        EXPECT_TRUE(document.toString().contains(connection));
+    }
+    const QStringList messages = Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const QString &m) { return m.startsWith(told); }), 1)
+        << messages.join(QLatin1Char('\n')).toStdString();
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, connection);
+}

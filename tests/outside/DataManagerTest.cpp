@@ -731,6 +731,26 @@ TEST_F(DataManager, AnOgrConnectionTextGetsItsPasswordAndAWrongOneNamesTheServer
         ASSERT_TRUE(towns);
         EXPECT_EQ(Open(towns)->recordCount(), 2);
     }
+
+    // A password that is not kept is asked for when the source connects, once in the run.
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
+    int asked = 0;
+    SetPasswordAsker([&](const QString &shown, QString &password) {
+        ++asked;
+        EXPECT_EQ(shown, text);
+        password = secret;
+        return true;
+    });
+    ForgetOpenSources(text);
+    ComPtr<ITSimpleFeatureEntry> saved = Entry(PROVIDER_POSTGIS, text);
+    EXPECT_EQ(ConnectError(saved), QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(saved->findTableByName(QStringLiteral("towns")));
+    CredentialStore().StoreSecret(PASSWORD_SERVICE, server.Connection(), QStringLiteral("no-longer-right"));
+    ComPtr<ITSimpleFeatureEntry> again = Entry(PROVIDER_POSTGIS, text);
+    EXPECT_FALSE(ConnectError(again).isEmpty());
+    EXPECT_EQ(asked, 1);
+    SetPasswordAsker({});
     CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
 }
 
