@@ -6,7 +6,7 @@
 // Figures (Release, 8 cores with a load average of 33 from other builds):
 //   Add:   DGN 1,874 ms (1,544 ms CPU), DXF 853 ms, shapefile 1 ms
 //   Frame: DGN 166 ms, DXF 117 ms, shapefile 101 ms (1.6x and 1.2x)
-// Before the one pass (each table read the file for itself, and each frame read it again for the elements'
+// Reported before the one pass (each table read the file for itself, and each frame read it again for the elements'
 // colours): DGN 19.6 s to add and 7.2 s a frame, DXF 4.8 s and 2.4 s.
 #include "outside/uComFactory.h"
 #include "outside/uMRCoClasses.h"
