@@ -10,6 +10,7 @@
 #include "foundation/uVariantTools.h"
 #include "outside/uMRDBView.h"
 #include "outside/uMRWmsIntf.h"
+#include "outside/uOgrSource.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
@@ -21,7 +22,8 @@ const QString OpenersLogSource = QStringLiteral("ITDataTree");
 
 void OpenersLog(const TDataTree_ *Tree, qint32 Level, const QString &Text)
 {
-    Tree->WriteLog(Level, OpenersLogSource, Text);
+    // A path given with its password (a connection text, an address) is written without it.
+    Tree->WriteLog(Level, OpenersLogSource, WithoutPassword(Text));
 }
 
 // Which default systems of the outside readers an opener makes the project's while it opens.

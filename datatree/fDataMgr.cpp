@@ -412,8 +412,24 @@ void TDataMgrF::lvDataCheckClick(QTreeWidgetItem *Row)
 void TDataMgrF::acPropertiesExecute()
 {
     const QList<TDataItem_ *> items = SelectedItems();
-    if (!items.isEmpty())
-        ShowDataItemInfo(this, Application, items.first(), 0);
+    if (items.isEmpty())
+        return;
+    TDataItem_ *item = items.first();
+    ShowDataItemInfo(this, Application, item, 0);
+    // The dialog may have renamed the item: its row shows its name and paths as they are now.
+    if (!Alive(item))
+        return;
+    const bool filling = FFilling;
+    FFilling = true;
+    for (int i = 0; i < lvData->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = lvData->topLevelItem(i);
+        if (RowItem(row) != item)
+            continue;
+        row->setText(0, item->GetCaption());
+        row->setText(2, item->GetFullPath());
+        row->setText(3, item->GetSourcePath());
+    }
+    FFilling = filling;
 }
 
 void TDataMgrF::acCloseExecute()

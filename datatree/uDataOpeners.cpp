@@ -10,6 +10,7 @@
 #include "outside/uMRDBView.h"
 #include "outside/uMRDataEntries.h"
 #include "outside/uMRWmsIntf.h"
+#include "outside/uOgrSource.h"
 #include "platform/uClock.h"
 #include "platform/uComObj.h"
 #include "platform/uCredentials.h"
@@ -21,6 +22,10 @@
 #include "projectdef/uProjectDef.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
@@ -194,7 +199,62 @@ struct TFeatureOpener {
     bool FinishConnect = false;
     bool AssignCS = false;
     std::function<void()> AfterSuccess;
+    // The source is read on a thread of its own while the program answers its user (a server's); Escape cancels.
+    bool InBackground = false;
 };
+
+// Escape pressed anywhere in the program while it lives: the flag is set and the key goes no further.
+class TEscapeCancels : public QObject {
+public:
+    explicit TEscapeCancels(bool &Cancelled) : FCancelled(Cancelled)
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TEscapeCancels() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
+            FCancelled = true;
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    bool &FCancelled;
+};
+
+// Lets the entry's source be scanned on a thread while the program goes on answering (events, bus calls, the
+// status bar's busy text); false when the user cancelled with Escape: the scan is let go and ends on its own.
+bool ScannedInBackground(TDataTree_ &Tree, ITSimpleFeatureEntry *Entry)
+{
+    auto *scan = dynamic_cast<IMRBackgroundScan *>(Entry);
+    if (!scan || !scan->scanInBackground())
+        return true;
+    bool cancelled = false;
+    const TEscapeCancels escape(cancelled);
+    Tree.ReadingInBackground = true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(15);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancelled || Tree.CancelReading || scan->backgroundScanDone())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    Tree.ReadingInBackground = false;
+    cancelled = cancelled || Tree.CancelReading;
+    Tree.CancelReading = false;
+    if (cancelled)
+        scan->forgetBackgroundScan();
+    return !cancelled;
+}
 
 } // namespace
 
@@ -255,11 +315,14 @@ QString WithoutLoginIn(QString Text, const QString &Path, const QString &Named)
 // The common sequence of the feature-data openers.
 ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, const QString &Path, bool Connect)
 {
-    const QString logPath = O.LogPath.isEmpty() ? Path : O.LogPath;
-    const QString shownPath = O.ShownPath.isEmpty() ? Path : O.ShownPath;
+    // A connection text given with its password ("PG:... password=...") is logged, shown and named without it;
+    // the entry keeps the password apart (in the credential store).
+    const QString cleanPath = WithoutPassword(Path);
+    const QString logPath = O.LogPath.isEmpty() ? cleanPath : O.LogPath;
+    const QString shownPath = O.ShownPath.isEmpty() ? cleanPath : O.ShownPath;
     if (O.IsOpen && (Tree.*O.IsOpen)(Path)) {
-        Log(Tree, 48, 0, O.AlreadyLog + Path);
-        ShowWarning(Tree, O.WarnKey, Path);
+        Log(Tree, 48, 0, O.AlreadyLog + logPath);
+        ShowWarning(Tree, O.WarnKey, shownPath);
         return {};
     }
     if (Tree.HasRestriction(dr_noOpenDatabase))
@@ -284,15 +347,16 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
         }
         if (!O.EarlyProvider.isEmpty())
             entry->setProvider(O.EarlyProvider);
-        entry->setCaption(O.FileNameCaption ? QFileInfo(Path).fileName() : DatabaseCaption(Tree, Path));
-        entry->setName(Tree.GetNewItemName(Path));
+        entry->setCaption(O.FileNameCaption ? QFileInfo(cleanPath).fileName() : DatabaseCaption(Tree, cleanPath));
+        entry->setName(Tree.GetNewItemName(cleanPath));
         Log(Tree, 64, 4, QStringLiteral("ITSimpleFeatureEntry.itemPath: ") + logPath);
         entry->setItemPath(Path);
         entry->setStartValueB(-1);
         entry->setKernelDataObject(KernelDataObject(Tree));
-        Tree.AssumeProjectDefaultCS(ComPtr<ITDataEntry>(entry));
         if (O.Properties && !O.Properties(entry.get()))
             return {};
+        // (After the provider is known: a DGN file takes the project's DGN system.)
+        Tree.AssumeProjectDefaultCS(ComPtr<ITDataEntry>(entry));
         if (Connect) {
             Log(Tree, 64, 0, O.ConnectLog + QStringLiteral("1"));
             try {
@@ -300,6 +364,10 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                     if (!Tree.SelectEntryTables(entry))
                         return {};
                 } else {
+                    if (O.InBackground && !ScannedInBackground(Tree, entry.get())) {
+                        Log(Tree, 64, 0, QStringLiteral("ITSimpleFeatureEntry.connect - cancelled: ") + logPath);
+                        return {};
+                    }
                     entry->connect(1);
                     // Every table connected with the database is taken into the tree.
                     if (const ComPtr<ITSimpleFeatureTables> tables = entry->tables())
@@ -313,7 +381,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                                        O.SetCSID ? O.CSID : 0);
             } catch (const std::exception &e) {
                 // The reader's reason may quote the address: it names it as the log and the messages do.
-                const QString reason = WithoutLoginIn(ExceptionMessage(e), Path, logPath);
+                const QString reason = WithoutPassword(WithoutLoginIn(ExceptionMessage(e), Path, logPath));
                 Log(Tree, 16, 0, QStringLiteral("ITSimpleFeatureEntry.connect - error: ") + reason);
                 ShowError(Tree, shownPath, reason);
                 return {};
@@ -598,6 +666,7 @@ void TDataTree_::OpenWFSData(const QString &URL, const QString &Params, bool Con
     o.Code = NOTIFY_WFSOPENED;
     o.FileNameCaption = false;
     o.AssignCS = true;
+    o.InBackground = true;
     // A password written into the address stays in the entry's path only: the caption never shows it, and the
     // status, the messages and the log name the address without user and password.
     QUrl shown(URL);
@@ -881,8 +950,19 @@ TDataItem_ *TDataTree_::OpenRaster(const QString &Path, bool Show, ComPtr<IUnkno
 
 void TDataTree_::AssumeProjectDefaultCS(const ComPtr<ITDataEntry> &Entry) const
 {
-    if (Entry)
-        Entry->setDefaultCS(ProjectDefaultCS(*this));
+    if (!Entry)
+        return;
+    // A DGN file that declares no system of its own is in the project's DGN system; any other source in the
+    // project's default system.
+    if (IsDGNEntry(ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get()))) && Application && Application->GetProject()
+        && Application->GetProject()->Settings()) {
+        const qint32 dgn = Application->GetProject()->Settings()->DefDGNCSiD();
+        if (IsSystemId(dgn)) {
+            Entry->setDefaultCS(dgn);
+            return;
+        }
+    }
+    Entry->setDefaultCS(ProjectDefaultCS(*this));
 }
 
 void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
@@ -941,11 +1021,18 @@ void TDataTree_::ReportDataSystems(const ComPtr<IUnknown> &Entry, qint32 Before)
                 }
                 assumed(declared, table->csID(), file);
             }
-    if (const ComPtr<IMRSkippedFiles> skipped = Entry.query<IMRSkippedFiles>())
+    if (const ComPtr<IMRSkippedFiles> skipped = Entry.query<IMRSkippedFiles>()) {
         for (const QString &reason : skipped->skippedFiles())
             WarnOnce(*this, QStringLiteral("skipped\n") + database->itemPath() + QLatin1Char('\n') + reason,
                      text("msDataFileLeftOut", "Left out of %s, whose other files are open: %s",
                           {QDir::toNativeSeparators(database->itemPath()), reason}));
+    }
+    if (const ComPtr<IMRDamagedFiles> damaged = Entry.query<IMRDamagedFiles>()) {
+        for (const QString &reason : damaged->damagedFiles())
+            WarnOnce(*this, QStringLiteral("damaged\n") + database->itemPath() + QLatin1Char('\n') + reason,
+                     text("msDataReadInPart", "%s is damaged and is read only in part: %s",
+                          {QDir::toNativeSeparators(WithoutPassword(database->itemPath())), reason}));
+    }
 }
 
 qint32 TDataTree_::RasterOwnSystem(const QString &Path)

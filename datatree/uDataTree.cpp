@@ -10,7 +10,9 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uOgrSource.h"
 #include "outside/uPropCon.h"
+#include "platform/uModalRunner.h"
 #include "platform/uClock.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
@@ -20,7 +22,13 @@
 #include <QBrush>
 #include "projectdef/uProjectDef.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -733,8 +741,49 @@ bool TDataItem_::Remove()
 // ---------------------------------------------------------------------------------------------------------------
 // TDataTree_: construction and root
 
+namespace {
+// Asks the user for the password of a connection that needs one and has none kept (PasswordQueryF).
+bool AskPasswordByDialog(const TDataTree_ &Tree, const QString &Shown, QString &Password)
+{
+    QDialog form(Tree.Application ? Tree.Application->GetMainForm() : nullptr);
+    form.setObjectName(QStringLiteral("PasswordQueryF"));
+    form.setWindowTitle(Tree.LangText(QStringLiteral("caPasswordQuery"), QStringLiteral("Password")));
+    auto *prompt = new QLabel(Tree.LangText(QStringLiteral("msConnectionPassword"),
+                                            QStringLiteral("The connection %s asks for a password:"))
+                                  .replace(QStringLiteral("%s"), Shown),
+                              &form);
+    prompt->setObjectName(QStringLiteral("laPrompt"));
+    prompt->setWordWrap(true);
+    auto *password = new QLineEdit(&form);
+    password->setObjectName(QStringLiteral("ePassword"));
+    password->setEchoMode(QLineEdit::Password);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &form);
+    ok->setObjectName(QStringLiteral("btOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(Tree.LangText(QStringLiteral("btCancel"), QStringLiteral("Cancel")), &form);
+    cancel->setObjectName(QStringLiteral("btCancel"));
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(&form);
+    layout->addWidget(prompt);
+    layout->addWidget(password);
+    layout->addLayout(buttons);
+    if (ShowModal(&form) != mrOk)
+        return false;
+    Password = password->text();
+    return !Password.isEmpty();
+}
+} // namespace
+
 TDataTree_::TDataTree_(IDataTreeHost *Application) : OpenedRasters(std::make_unique<TStringTree>()), Application(Application)
 {
+    // A connection whose password is not kept asks for it when it is connected.
+    if (Application)
+        SetPasswordAsker([this](const QString &Shown, QString &Password) { return AskPasswordByDialog(*this, Shown, Password); });
     if (Application) {
         Panel = Application->GetDataTreePanel();
         TreeView = Application->GetDataTreeView();
@@ -761,6 +810,8 @@ TDataTree_::~TDataTree_()
     for (const TBackgroundTaskPtr &task : std::as_const(FWmsConnects))
         task->Cancel();
     FWmsReceiver.reset();
+    if (Application)
+        SetPasswordAsker({});
     for (auto it = FWatched.cbegin(); it != FWatched.cend(); ++it)
         it.key()->Watchers.removeOne(this);
     FWatched.clear();

@@ -275,6 +275,10 @@ public:
 
     // ---- fields
     bool AtlasDMTOpen = false;
+    // A source (a server's) is being read on a thread while the program answers; setting CancelReading ends the
+    // wait at once, as Escape does (the read is let go and nothing is opened).
+    bool ReadingInBackground = false;
+    bool CancelReading = false;
     // The data-tree item being dragged from the tree, or nil.
     TDataItem_ *DragItem = nullptr;
     TDataItem_ *GetDragItem() const override { return DragItem; }

@@ -14,6 +14,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
+#include "platform/uCredentials.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
@@ -156,6 +157,36 @@ void TDataTree_::SyncDatabaseCS(const ComPtr<ITDataCollection> &Collection)
     }
 }
 
+namespace {
+// Without a secret store that outlives the run, a saved source's password is not stored anywhere: said once in the
+// run, when the first such source is saved.
+void ReportPasswordsNotStored(TDataTree_ &Tree, const ComPtr<ITDataCollection> &Collection)
+{
+    static bool told = false;
+    if (told || !Collection || CredentialStore().Persistent())
+        return;
+    for (qint32 i = 0; i < Collection->count(); ++i) {
+        const ComPtr<ITSimpleFeatureEntry> entry = Collection->item(i).query<ITSimpleFeatureEntry>();
+        if (!entry)
+            continue;
+        const QString account = PasswordAccountOf(entry->provider(), entry->itemPath());
+        QString secret;
+        if (account.isEmpty() || !CredentialStore().ReadSecret(PASSWORD_SERVICE, account, secret) || secret.isEmpty())
+            continue;
+        told = true;
+        const QString text = FormatMessage(
+            Tree.LangText(QStringLiteral("msPasswordNotStored"),
+                          QStringLiteral("No secret store is available: the password of %s is not saved with the "
+                                         "project and will be asked for when the source is connected again.")),
+            {WithoutPassword(entry->itemPath())});
+        Tree.WriteLog(48, XML_SOURCE_TREE, QStringLiteral("SaveToXML: ") + text);
+        if (Tree.Application)
+            Tree.Application->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
+        return;
+    }
+}
+} // namespace
+
 bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
 {
     if (Document.isNull() || Parent.isNull())
@@ -170,6 +201,7 @@ bool TDataTree_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
         }
         const ComPtr<ITDataCollection> collection = GetDataCollection();
         SyncDatabaseCS(collection);
+        ReportPasswordsNotStored(*this, collection);
         const ComPtr<IXMLMirel> xml = collection ? collection.query<IXMLMirel>() : nullptr;
         if (!xml)
             return false;
@@ -809,7 +841,7 @@ void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
                 FNotOpened.removeIf([&Entry](const ComPtr<ITDataEntry> &e) { return SameObject(e.get(), Entry.get()); });
                 server->ConnectWith(read->Capabilities);
                 const bool expanded = item->Node && item->Node->isExpanded();
-                FreeSubtree(item->Node);
+                FreeChildNodes(item->Node);
                 if (const ComPtr<ITWMSLayers> layers = server->layers())
                     for (qint32 i = 0; i < layers->count(); ++i)
                         AddWMSLayer(item->Node, layers->item(i));

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -285,6 +286,33 @@ std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanA
     return ahead;
 }
 
+bool TSimpleFeatureEntry::scanInBackground()
+{
+    if (IsBlock())
+        return false;
+    auto ahead = std::make_shared<TScanAhead>();
+    ahead->Provider = provider();
+    ahead->ItemPath = FItemPath;
+    try {
+        ahead->Access = SourceAccessOf(ahead->Provider, FItemPath);
+    } catch (const std::exception &) {
+        return false; // the connect raises the same failure itself
+    }
+    // A thread of its own, not one of the pool's: a server that never answers holds it until GDAL gives up.
+    std::thread([ahead] { ahead->Run(); }).detach();
+    FScanAhead = std::move(ahead);
+    return true;
+}
+
+bool TSimpleFeatureEntry::backgroundScanDone()
+{
+    const std::shared_ptr<TScanAhead> ahead = FScanAhead;
+    if (!ahead)
+        return true;
+    const std::lock_guard lock(ahead->Lock);
+    return ahead->Done;
+}
+
 struct TSimpleFeatureEntry::TSourcesScannedAhead {
     std::mutex Lock;
     QHash<QString, QList<std::shared_ptr<TScanAhead>>> Scans; // by provider and path, in the order started
@@ -379,7 +407,7 @@ void TSimpleFeatureEntry::connect(qint32 mode)
     QList<TFoundTable> found;
     const bool block = IsBlock();
     TBlockScan scan;
-    QStringList skipped;
+    QStringList skipped, damaged;
     const std::shared_ptr<TScanAhead> ahead = std::exchange(FScanAhead, nullptr);
     try {
         const bool aheadHolds = ahead && ahead->Provider == provider() && ahead->ItemPath == FItemPath
@@ -393,12 +421,25 @@ void TSimpleFeatureEntry::connect(qint32 mode)
         } else if (aheadHolds) {
             found = ahead->Take(skipped);
         } else {
-            found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped);
+            found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped, false, &damaged);
         }
     } catch (const ESourceError &e) {
-        throw EOleError(e.Message(), E_FAIL);
+        // A connection whose password is not kept: the user is asked for it once in the run, and it is tried.
+        bool retried = false;
+        if (!block && e.Message().contains(QLatin1String("password"), Qt::CaseInsensitive)
+            && AskConnectionPassword(provider(), FItemPath)) {
+            try {
+                found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped, false, &damaged);
+                retried = true;
+            } catch (const ESourceError &again) {
+                throw EOleError(again.Message(), E_FAIL);
+            }
+        }
+        if (!retried)
+            throw EOleError(e.Message(), E_FAIL);
     }
     FSkipped = skipped;
+    FDamaged = damaged;
     if (!FChosenTables.isEmpty()) {
         QList<TFoundTable> kept;
         for (const TFoundTable &f : found)

@@ -134,11 +134,15 @@ class TAnnotationDatabase;
 
 // A native block (provider "MRMirel.DSO", a ".blk" folder) also answers its annotation database.
 class TSimpleFeatureEntry : public TDataEntryImpl<ITSimpleFeatureEntry>, public ITAnnotationOwner,
-                            public IMRSkippedFiles {
+                            public IMRSkippedFiles, public IMRDamagedFiles, public IMRBackgroundScan {
 public:
     TSimpleFeatureEntry();
     ~TSimpleFeatureEntry() override;
     QStringList skippedFiles() override { return FSkipped; }
+    QStringList damagedFiles() override { return FDamaged; }
+    bool scanInBackground() override;
+    bool backgroundScanDone() override;
+    void forgetBackgroundScan() override { ForgetScanAhead(); }
 
     qint32 entryType() override { return DATAENTRY_DATABASE; }
     ComPtr<IUnknown> dataSource() override;
@@ -237,6 +241,7 @@ private:
     ComPtr<IUnknown> FSource;
     QStringList FChosenTables;
     QStringList FSkipped;
+    QStringList FDamaged;
     ComPtr<TAnnotationDatabase> FAnnotations;
 
     QString FProvider, FItemPath, FParameters, FViewName, FViewKey, FServerText;

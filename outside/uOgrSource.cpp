@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <mutex>
 
 void FailSource(const QString &Path, const QString &Reason)
@@ -55,7 +56,32 @@ TQuietGdal::~TQuietGdal()
 QString TQuietGdal::Message()
 {
     const char *m = CPLGetLastErrorMsg();
-    return m && *m ? QString::fromUtf8(m) : QString();
+    if (!m || !*m)
+        return QString();
+    // Some readers put the place in their own code before the reason ("./ogr/.../ogrdxflayer.cpp, 3367: ..."):
+    // the user is told the reason only.
+    static const QRegularExpression place(QStringLiteral("(^|\\s)[\\w./\\\\-]*\\.(?:cpp|cxx|cc|c|h)\\s*[,:(]\\s*(?:line\\s*)?\\d+\\)?\\s*:\\s*"));
+    QString text = QString::fromUtf8(m).replace(place, QStringLiteral("\\1")).trimmed();
+    // A server's exception report quoted whole: its texts, not its XML.
+    if (text.contains(QLatin1String("ExceptionReport")) || text.contains(QLatin1String("ServiceException"))) {
+        static const QRegularExpression exceptionText(
+            QStringLiteral("<(?:[\\w-]+:)?(?:ExceptionText|ServiceException)\\b[^>]*>(.*?)</(?:[\\w-]+:)?(?:ExceptionText|ServiceException)>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        QStringList texts;
+        for (auto it = exceptionText.globalMatch(text); it.hasNext();)
+            texts << it.next().captured(1).simplified();
+        texts.removeAll(QString());
+        const qsizetype xml = text.indexOf(QLatin1Char('<'));
+        if (!texts.isEmpty() && xml >= 0) {
+            QString before = text.left(xml).trimmed();
+            if (before.endsWith(QLatin1Char(':')))
+                before = before.chopped(1).trimmed();
+            text = (before.isEmpty() ? QString() : before + QStringLiteral(": ")) + texts.join(QStringLiteral("; "));
+            text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+        }
+    }
+    return text;
 }
 
 namespace {
@@ -458,34 +484,109 @@ QString PgAccount(const QString &text)
 }
 } // namespace
 
-QString KeepPasswordApart(const QString &path)
+namespace {
+// A connection text or address split into the text without its password and the password ("" when it holds none).
+struct TPasswordSplit {
+    QString Cleaned;
+    QString Password;
+    bool Found = false;
+    bool Pg = false;
+};
+
+TPasswordSplit SplitPassword(const QString &path)
 {
-    QString cleaned = path;
-    QString password;
-    bool found = false;
-    const bool pg = path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) || path.contains(QLatin1String("dbname="));
-    if (pg) {
+    TPasswordSplit split;
+    split.Cleaned = path;
+    split.Pg = path.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive) || path.contains(QLatin1String("dbname="));
+    if (split.Pg) {
         const QRegularExpressionMatch m = PgPassword().match(path);
         if (m.hasMatch()) {
-            found = true;
-            password = m.captured(2);
+            split.Found = true;
+            QString password = m.captured(2);
             if (password.startsWith(QLatin1Char('\'')) && password.endsWith(QLatin1Char('\'')) && password.size() >= 2) {
                 password = password.mid(1, password.size() - 2);
                 password.replace(QLatin1String("\\'"), QLatin1String("'")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
             }
-            cleaned = (path.left(m.capturedStart(0)) + m.captured(1) + path.mid(m.capturedEnd(0))).simplified();
+            split.Password = password;
+            split.Cleaned = (path.left(m.capturedStart(0)) + m.captured(1) + path.mid(m.capturedEnd(0))).simplified();
         }
     } else {
         const QRegularExpressionMatch m = UrlUserInfo().match(path);
         if (m.hasMatch() && m.capturedStart(3) >= 0) {
-            found = true;
-            password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
-            cleaned = m.captured(1) + m.captured(2) + QLatin1Char('@') + path.mid(m.capturedEnd(0));
+            split.Found = true;
+            split.Password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
+            split.Cleaned = m.captured(1) + m.captured(2) + QLatin1Char('@') + path.mid(m.capturedEnd(0));
         }
     }
-    if (found && !password.isEmpty())
-        CredentialStore().StoreSecret(PASSWORD_SERVICE, pg ? PgAccount(cleaned) : cleaned, password);
+    return split;
+}
+} // namespace
+
+QString KeepPasswordApart(const QString &path)
+{
+    const TPasswordSplit split = SplitPassword(path);
+    if (split.Found && !split.Password.isEmpty())
+        CredentialStore().StoreSecret(PASSWORD_SERVICE, split.Pg ? PgAccount(split.Cleaned) : split.Cleaned, split.Password);
+    return split.Cleaned;
+}
+
+QString WithoutPassword(const QString &text)
+{
+    // An address with a user and password anywhere in the text keeps the user only.
+    static const QRegularExpression login(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/@:\\s]*):[^/@\\s]*@"));
+    QString cleaned = SplitPassword(text).Cleaned;
+    cleaned.replace(login, QStringLiteral("\\1@"));
     return cleaned;
+}
+
+namespace {
+struct TPasswordAsking {
+    std::mutex Lock;
+    TPasswordAsker Asker;
+    QSet<QString> Asked; // the accounts asked for in this run
+};
+TPasswordAsking &PasswordAsking()
+{
+    static TPasswordAsking asking;
+    return asking;
+}
+} // namespace
+
+void SetPasswordAsker(TPasswordAsker asker)
+{
+    const std::lock_guard lock(PasswordAsking().Lock);
+    PasswordAsking().Asker = std::move(asker);
+}
+
+QString PasswordAccountOf(const QString &provider, const QString &itemPath)
+{
+    if (SameText(provider, PROVIDER_POSTGIS)
+        || (SameText(provider, PROVIDER_OGR) && itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)))
+        return PgAccount(itemPath);
+    const QRegularExpressionMatch m = UrlUserInfo().match(
+        itemPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) ? itemPath.mid(4) : itemPath);
+    return m.hasMatch() ? itemPath : QString();
+}
+
+bool AskConnectionPassword(const QString &provider, const QString &itemPath)
+{
+    const bool pg = SameText(provider, PROVIDER_POSTGIS)
+                    || (SameText(provider, PROVIDER_OGR) && itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive));
+    if (!pg)
+        return false;
+    const QString account = PgAccount(itemPath);
+    TPasswordAsker asker;
+    {
+        const std::lock_guard lock(PasswordAsking().Lock);
+        if (!PasswordAsking().Asker || PasswordAsking().Asked.contains(account))
+            return false;
+        PasswordAsking().Asked.insert(account);
+        asker = PasswordAsking().Asker;
+    }
+    QString password;
+    if (!asker(QStringLiteral("PG:") + account, password) || password.isEmpty())
+        return false;
+    return CredentialStore().StoreSecret(PASSWORD_SERVICE, account, password);
 }
 
 THttpAuthScope::THttpAuthScope(const TSourceAccess &access)
@@ -536,20 +637,20 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
     const QString ext = QFileInfo(itemPath).suffix().toLower();
     if (SameText(provider, PROVIDER_SHP)) {
         access.Drivers = {QStringLiteral("ESRI Shapefile")};
-    } else if (SameText(provider, PROVIDER_OGR)) {
+    } else if (SameText(provider, PROVIDER_OGR) && !itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)) {
         if (QFileInfo(itemPath).isDir()) {
             // A MapInfo folder, unless it holds shapefiles only.
             access.Drivers = {QStringLiteral("MapInfo File"), QStringLiteral("ESRI Shapefile")};
         }
-    } else if (SameText(provider, PROVIDER_DGN)) {
+    } else if (SameText(provider, PROVIDER_DGN) || SameText(provider, PROVIDER_DGN8)) {
+        // Either DGN provider reads a DGN 7 file (2D or 3D); only a real version-8 file (a compound file) is
+        // refused, and a file that is neither is handed to the DGN reader, which names what is wrong with it.
         const qint32 version = DgnFileVersion(itemPath);
         if (version == 8)
             return noReader(Tr("DGN version 8"));
         access.Drivers = {QStringLiteral("DGN")};
         access.Cad = true;
         access.CadLayerField = QStringLiteral("Level");
-    } else if (SameText(provider, PROVIDER_DGN8)) {
-        return noReader(Tr("DGN version 8"));
     } else if (SameText(provider, PROVIDER_DWG)) {
         access.Cad = true;
         access.CadLayerField = QStringLiteral("Layer");
@@ -560,12 +661,15 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath)
         } else {
             access.Drivers = {QStringLiteral("DXF")};
         }
-    } else if (SameText(provider, PROVIDER_POSTGIS)) {
-        // The connection text never holds the password; the credential store does.
+    } else if (SameText(provider, PROVIDER_POSTGIS)
+               || (SameText(provider, PROVIDER_OGR) && itemPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive))) {
+        // The connection text never holds the password; the credential store does (for the OGR provider's
+        // connection texts too).
         QString text = PgAccount(itemPath);
         access.DisplayPath = QStringLiteral("PG:") + text;
         QString password;
         if (CredentialStore().ReadSecret(PASSWORD_SERVICE, text, password) && !password.isEmpty()) {
+            access.Password = password;
             QString quoted = password;
             quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
             text += QStringLiteral(" password='%1'").arg(quoted);
@@ -818,6 +922,16 @@ public:
             (it->second.*in).emplace(table, made);
         return made;
     }
+    // Keeps what a maker of another table made for this one (a drawing's tables are made in one pass).
+    template<class T>
+    void Put(std::map<QString, std::shared_ptr<const T>> TState::*in, const QString &key, const QString &table,
+             quint64 generation, const std::shared_ptr<const T> &made)
+    {
+        std::lock_guard lock(FLock);
+        auto it = FStates.find(key);
+        if (made && it != FStates.end() && it->second.Generation == generation)
+            (it->second.*in).emplace(table, made);
+    }
     qint64 OpenedCount()
     {
         std::lock_guard lock(FLock);
@@ -898,6 +1012,23 @@ void ReadShapefileSystemsPlainly(GDALDataset *ds)
 
 } // namespace
 
+QString WithoutSecret(QString text, const TSourceAccess &access)
+{
+    if (access.OpenPath != access.DisplayPath)
+        text.replace(access.OpenPath, access.DisplayPath);
+    text = WithoutPassword(text);
+    if (text.contains(QLatin1String("password"), Qt::CaseInsensitive)) {
+        static const QRegularExpression assignment(QStringLiteral("\\bpassword\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        text.replace(assignment, QStringLiteral("password=***"));
+    }
+    // A password quoted on its own; a very short one is left alone, it would hide letters of the reason.
+    for (const QString &secret : {access.Password, access.HttpUserPwd.section(QLatin1Char(':'), 1)})
+        if (secret.size() >= 4)
+            text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
 TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &table)
 {
     InitGdal();
@@ -930,11 +1061,13 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &
                                                   immutable ? immutableOptions : nullptr, nullptr));
     if (!FDataset) {
         QString reason = TQuietGdal::Message();
-        // A connection text may hold the password; GDAL's message may repeat it.
-        if (access.OpenPath != access.DisplayPath && reason.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            reason.clear();
+        // A connection text may hold the password; GDAL's message may repeat it: the server's reason is kept, the
+        // password never.
+        reason = WithoutSecret(reason, access);
         FailSource(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
+    if (CPLGetLastErrorType() >= CE_Failure)
+        FOpenProblem = WithoutSecret(TQuietGdal::Message(), access);
     if (FKept) {
         ReadShapefileSystemsPlainly(FDataset);
         TKeptSources::Instance().Opened(FKept->Key, access.OpenPath, FDataset, FKept->Generation);
@@ -975,6 +1108,12 @@ std::shared_ptr<const TBoxIndex> TGdalSource::LayerIndex(const QString &layerNam
     return TKeptSources::Instance().Kept(&TKeptSources::TState::Indexes, FKept->Key, layerName, FKept->Generation, make);
 }
 
+void TGdalSource::PutLayerGeometries(const QString &key, const std::shared_ptr<const TLayerGeometries> &made)
+{
+    if (FKept)
+        TKeptSources::Instance().Put(&TKeptSources::TState::Geometries, FKept->Key, key, FKept->Generation, made);
+}
+
 std::shared_ptr<const TLayerGeometries> TGdalSource::LayerGeometries(
     const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make)
 {
@@ -1003,6 +1142,7 @@ void TLayerGeometries::Drop()
 {
     std::vector<TBoxIndex::TBox>().swap(Boxes);
     std::vector<std::unique_ptr<OGRGeometry>>().swap(Geometries);
+    std::vector<QByteArray>().swap(Styles);
     KeptGeometryBytes -= Bytes;
     Bytes = 0;
 }
@@ -1226,7 +1366,27 @@ TLayerSystems LayerSystemsOf(GDALDataset *ds, OGRLayer *layer, const TSourceAcce
 
 } // namespace
 
-QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped, bool keepOpen)
+namespace {
+// Whether a DGN 7 file holds its end-of-design mark (two FF bytes) after its last element: a file cut short does not.
+bool DgnEndsWhole(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = f.readAll();
+    qsizetype at = 0;
+    while (at + 4 <= bytes.size()) {
+        if (quint8(bytes[at]) == 0xFF && quint8(bytes[at + 1]) == 0xFF)
+            return true;
+        // Each element: its type and level, then the count of the 16-bit words that follow.
+        const qsizetype words = quint8(bytes[at + 2]) | (quint8(bytes[at + 3]) << 8);
+        at += 4 + words * 2;
+    }
+    return at + 2 <= bytes.size() && quint8(bytes[at]) == 0xFF && quint8(bytes[at + 1]) == 0xFF;
+}
+} // namespace
+
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped, bool keepOpen, QStringList *damaged)
 {
     QSet<QString> skippedLayers; // of a folder of shapefiles: the files left out, by layer name
     const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
@@ -1282,6 +1442,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
     // match (ReadShapefileSystemsPlainly), which once made keeping a project's 150 folders open six times as slow.
     TGdalSource source(access, keepOpen);
     GDALDataset *ds = source.dataset();
+    if (damaged && !source.OpenProblem().isEmpty())
+        *damaged << source.OpenProblem();
     TQuietGdal quiet;
     QList<TFoundTable> tables;
     if (ds->GetLayerCount() == 0)
@@ -1333,14 +1495,21 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
         // Drawings: one table per layer (level) and kind of element, in the order met.
         const QByteArray layerField = Utf8(access.CadLayerField);
         QMap<QString, qint32> index; // layer + kind -> position in tables
+        std::map<std::pair<qint32, std::string>, qint32> met; // the same by the layer's text as the file has it
+        const int layerFieldIndex = defn->GetFieldIndex(layerField.constData());
         layer->ResetReading();
         CPLErrorReset();
         while (OGRFeature *feature = layer->GetNextFeature()) {
             const qint32 kind = CadKindOf(feature);
-            const QString value = QString::fromUtf8(feature->GetFieldAsString(layerField.constData()));
+            const std::string raw = layerFieldIndex >= 0 ? feature->GetFieldAsString(layerFieldIndex) : "";
             OGRFeature::DestroyFeature(feature);
             if (kind == 0)
                 continue;
+            if (const auto known = met.find({kind, raw}); known != met.end()) {
+                ++tables[known->second].Count;
+                continue;
+            }
+            const QString value = QString::fromStdString(raw);
             const QString key = value + QLatin1Char('\n') + QString::number(kind);
             auto it = index.find(key);
             if (it == index.end()) {
@@ -1363,10 +1532,14 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
                 it = index.insert(key, qint32(tables.size()));
                 tables << t;
             }
+            met.emplace(std::pair{kind, raw}, *it);
             ++tables[*it].Count;
         }
         if (CPLGetLastErrorType() >= CE_Failure)
             FailSource(access.DisplayPath, Tr("the drawing cannot be read: %1").arg(TQuietGdal::Message()));
+        if (damaged && access.CadLayerField == QLatin1String("Level") && !DgnEndsWhole(access.OpenPath))
+            *damaged << Tr("its elements do not end in the end-of-design mark: the file is cut short or damaged, and "
+                           "only the elements before the damage are read");
     }
     return tables;
 }
@@ -1622,38 +1795,78 @@ void TOgrFeatureReader::setGeometryOnly(bool on)
         reset();
 }
 
+namespace {
+// The key of a table's kept geometries among those of its source.
+QString KeptGeometriesKey(const QString &layer, qint32 cadKind, const QString &cadField, const QString &cadValue)
+{
+    return layer + QLatin1Char('\n') + QString::number(cadKind) + QLatin1Char('\n') + cadField + QLatin1Char('\n') + cadValue;
+}
+} // namespace
+
 std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries(bool readNow)
 {
-    const QString key = FTable.LayerName + QLatin1Char('\n') + QString::number(FTable.CadKind) + QLatin1Char('\n') +
-                        FTable.Access.CadLayerField + QLatin1Char('\n') + FTable.CadValue;
-    return FSource.LayerGeometries(key, [this, readNow] {
-        if (!readNow) // (nothing is kept for it, and a later reading may keep them)
+    const QString key = KeptGeometriesKey(FTable.LayerName, FTable.CadKind, FTable.Access.CadLayerField, FTable.CadValue);
+    return FSource.LayerGeometries(key, [this, &key, readNow] {
+        // A plain table's geometries are kept by a reading of the whole table (nothing is kept for another, and a
+        // later reading may keep them); a drawing's tables are made in their one pass over the file whenever asked.
+        if (!readNow && FTable.CadKind == 0)
             return std::shared_ptr<const TLayerGeometries>();
-        auto kept = std::make_shared<TLayerGeometries>();
+        // A drawing's tables (one per layer or level and kind of element) share one layer of the file: one pass
+        // over it makes the geometries of all of them, kept for their readers.
+        const bool drawing = FTable.CadKind != 0;
+        const QByteArray cadField = Utf8(FTable.Access.CadLayerField);
+        std::map<QString, std::shared_ptr<TLayerGeometries>> tables;
+        auto own = std::make_shared<TLayerGeometries>();
+        tables.emplace(key, own);
+        const auto everyTable = [&](const std::function<void(TLayerGeometries &)> &f) {
+            for (auto &[k, kept] : tables)
+                f(*kept);
+        };
         QReadLocker editLock(FEditLock);
         THttpAuthScope auth(FTable.Access);
         // A table that cannot fit (a feature takes 150 bytes at the least) is not read for it at all.
         const GIntBig count = FLayer->GetFeatureCount(FALSE);
         if (count > 0 && qint64(count) * 150 > TLayerGeometries::Room()) {
-            kept->TooLarge = true;
-            return std::shared_ptr<const TLayerGeometries>(std::move(kept));
+            own->TooLarge = true;
+            return std::shared_ptr<const TLayerGeometries>(std::move(own));
         }
         FLayer->SetSpatialFilter(nullptr);
         FLayer->ResetReading();
         const auto rewind = qScopeGuard([this] { FLayer->ResetReading(); });
         // A table that cannot be read to its end keeps none, and says why.
+        QString failure;
         const auto read = [&]() -> OGRFeature * {
             try {
                 return ReadNextFeature(FLayer, FTable.Access.DisplayPath, TableName());
             } catch (const ESourceError &e) {
-                kept->Failure = e.Message();
+                failure = e.Message();
                 qDebug().noquote() << QStringLiteral("TOgrFeatureReader.ReadGeometries - none kept, the file is read: %1")
                                           .arg(e.Message());
                 return nullptr;
             }
         };
+        bool tooLarge = false;
+        // The tables met so far by kind and the layer's (level's) text as the file has it: the key is made once.
+        std::map<std::pair<qint32, std::string>, TLayerGeometries *> met;
+        const int cadFieldIndex = drawing ? FLayer->GetLayerDefn()->GetFieldIndex(cadField.constData()) : -1;
         while (OGRFeature *feature = read()) {
-            if (Accepts(feature) && !kept->TooLarge) {
+            TLayerGeometries *kept = nullptr;
+            if (!drawing) {
+                kept = own.get();
+            } else if (const qint32 kind = CadKindOf(feature)) {
+                const char *value = cadFieldIndex >= 0 ? feature->GetFieldAsString(cadFieldIndex) : "";
+                auto m = met.find({kind, std::string(value)});
+                if (m == met.end()) {
+                    const QString k = KeptGeometriesKey(FTable.LayerName, kind, FTable.Access.CadLayerField,
+                                                        QString::fromUtf8(value));
+                    auto it = tables.find(k);
+                    if (it == tables.end())
+                        it = tables.emplace(k, std::make_shared<TLayerGeometries>()).first;
+                    m = met.emplace(std::pair{kind, std::string(value)}, it->second.get()).first;
+                }
+                kept = m->second;
+            }
+            if (kept && !tooLarge) {
                 OGRGeometry *g = feature->StealGeometry();
                 TBoxIndex::TBox box{0, 0, 0, 0, qint64(feature->GetFID())};
                 if (g && !g->IsEmpty()) {
@@ -1661,19 +1874,31 @@ std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries(bool r
                     g->getEnvelope(&e);
                     box = {e.MinX, e.MinY, e.MaxX, e.MaxY, box.Fid};
                 }
-                if (kept->Reserve(qint64(sizeof(box)) + 8 + (g ? 2 * qint64(g->WkbSize()) + 96 : 0))) {
+                const char *style = drawing ? feature->GetStyleString() : nullptr;
+                const qint64 styleBytes = style ? qint64(strlen(style)) + 32 : 0;
+                if (kept->Reserve(qint64(sizeof(box)) + 8 + (g ? 2 * qint64(g->WkbSize()) + 96 : 0) + styleBytes)) {
                     kept->Boxes.push_back(box);
                     kept->Geometries.emplace_back(g);
+                    if (drawing)
+                        kept->Styles.emplace_back(style ? QByteArray(style) : QByteArray());
                 } else {
                     delete g;
-                    kept->TooLarge = true;
+                    tooLarge = true;
                 }
             }
             OGRFeature::DestroyFeature(feature);
         }
-        if (kept->TooLarge || !kept->Failure.isEmpty()) // what was kept is given back; the note stays
-            kept->Drop();
-        return std::shared_ptr<const TLayerGeometries>(std::move(kept));
+        if (tooLarge || !failure.isEmpty()) { // what was kept is given back; the note stays
+            everyTable([&](TLayerGeometries &kept) {
+                kept.TooLarge = tooLarge;
+                kept.Failure = failure;
+                kept.Drop();
+            });
+        }
+        for (const auto &[k, kept] : tables)
+            if (k != key)
+                FSource.PutLayerGeometries(k, kept);
+        return std::shared_ptr<const TLayerGeometries>(std::move(own));
     });
 }
 
@@ -1813,7 +2038,21 @@ const OGRGeometry *TOgrFeatureReader::geometry()
 
 OleVariant TOgrFeatureReader::value(const QString &column)
 {
+    if (FOnKept && FKept && FKeptAt > 0 && FKeptAt <= FKept->Styles.size())
+        return StyleValue(FKept->Styles[FKeptAt - 1].constData(), column);
     return FFeature ? FeatureValue(FFeature, column, FTable.TextTable) : OleVariant();
+}
+
+bool TOgrFeatureReader::keptValue(const QString &column)
+{
+    // A drawing's element tables keep their elements' styles with the geometries; a column that is no field of the
+    // table answers Empty either way. (A text table's columns come from its elements' texts.)
+    if (FTable.CadKind == 0 || FTable.TextTable)
+        return false;
+    if (SameText(column, QStringLiteral("_COLOR")) || SameText(column, QStringLiteral("_FILLED"))
+        || SameText(column, QStringLiteral("_WIDTH")))
+        return true;
+    return FLayer->GetLayerDefn()->GetFieldIndex(Utf8(column).constData()) < 0;
 }
 
 QStringList TOgrFeatureReader::columns()
@@ -1844,6 +2083,20 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
         have = FLayer->GetExtent(&env, TRUE) == OGRERR_NONE;
         if (!have && CPLGetLastErrorType() >= CE_Failure)
             FailRead(FTable.Access.DisplayPath, TableName());
+    } else if (const auto kept = ReadGeometries(); kept && !kept->TooLarge && kept->Failure.isEmpty()) {
+        // A drawing's table whose geometries are kept (made for all its tables in one pass): the union of their boxes.
+        for (std::size_t i = 0; i < kept->Boxes.size(); ++i) {
+            if (!kept->Geometries[i] || kept->Geometries[i]->IsEmpty())
+                continue;
+            const TBoxIndex::TBox &b = kept->Boxes[i];
+            OGREnvelope e;
+            e.MinX = b.MinX, e.MinY = b.MinY, e.MaxX = b.MaxX, e.MaxY = b.MaxY;
+            if (have)
+                env.Merge(e);
+            else
+                env = e;
+            have = true;
+        }
     } else {
         // A drawing's table: the union of its own elements. The rectangle asked stays, however the reading ends.
         std::unique_ptr<OGRGeometry> filter(FLayer->GetSpatialFilter() ? FLayer->GetSpatialFilter()->clone() : nullptr);
@@ -1878,7 +2131,10 @@ qint64 TOgrFeatureReader::featureCount()
     THttpAuthScope auth(FTable.Access);
     if (FTable.CadKind == 0 && !FUseIndex && !FOrdered)
         return CountFeatures(FLayer, FTable.Access.DisplayPath, TableName());
-    const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered;
+    const bool filtered = FLayer->GetSpatialFilter() || FUseIndex || FOrdered || FFiltered;
+    if (FCount < 0 && !filtered && FTable.CadKind != 0)
+        if (const auto kept = ReadGeometries(); kept && !kept->TooLarge && kept->Failure.isEmpty())
+            FCount = qint64(kept->Boxes.size());
     if (FCount < 0 || filtered) {
         qint64 n = 0;
         reset();
@@ -1894,36 +2150,69 @@ qint64 TOgrFeatureReader::featureCount()
 
 // ---------------------------------------------------------------------------------------------------------------
 
+OleVariant StyleValue(const char *styleString, const QString &column)
+{
+    // A drawing's element colour, from its own style: the fill of an area (BRUSH), else its pen (PEN) or symbol
+    // (SYMBOL), as a code of the standard colour transfer; none for an element without one. A hollow brush (GDAL's
+    // brush 1, a MapInfo pattern 1) fills nothing: the element's colour is its pen's; "_FILLED" tells whether its
+    // brush fills (empty for an element without a brush).
+    const bool colourColumn = SameText(column, QStringLiteral("_COLOR"));
+    const bool widthColumn = SameText(column, QStringLiteral("_WIDTH"));
+    if ((!colourColumn && !widthColumn && !SameText(column, QStringLiteral("_FILLED"))) || !styleString || !*styleString)
+        return OleVariant();
+    const QString style = QString::fromUtf8(styleString);
+    if (widthColumn) {
+        // "_WIDTH": the pen's width in pixels of 1/96 inch (a DGN element's weight as GDAL gives it).
+        static const QRegularExpression width(QStringLiteral("PEN\\([^)]*\\bw:([0-9.]+)(px|pt|mm)\\b"));
+        const QRegularExpressionMatch m = width.match(style);
+        if (!m.hasMatch())
+            return OleVariant();
+        const double w = m.captured(1).toDouble();
+        const QString unit = m.captured(2);
+        return OleVariant::FromDouble(unit == QLatin1String("pt") ? w * 96 / 72 : unit == QLatin1String("mm") ? w * 96 / 25.4 : w);
+    }
+    static const QRegularExpression brush(QStringLiteral("BRUSH\\(([^)]*)\\)"));
+    static const QRegularExpression hollowBrush(QStringLiteral("\\bid:\"[^\"]*\\bogr-brush-1\\b"));
+    const QRegularExpressionMatch brushMatch = brush.match(style);
+    const bool hollow = brushMatch.hasMatch() && hollowBrush.match(brushMatch.captured(1)).hasMatch();
+    if (!colourColumn)
+        return brushMatch.hasMatch() ? OleVariant::FromBool(!hollow) : OleVariant();
+    static const QRegularExpression colours[] = {
+        QRegularExpression(QStringLiteral("BRUSH\\([^)]*\\bfc:#([0-9A-Fa-f]{6})")),
+        QRegularExpression(QStringLiteral("PEN\\([^)]*\\bc:#([0-9A-Fa-f]{6})")),
+        QRegularExpression(QStringLiteral("SYMBOL\\([^)]*\\bc:#([0-9A-Fa-f]{6})"))};
+    for (const QRegularExpression &colour : colours) {
+        if (hollow && &colour == &colours[0])
+            continue;
+        const QRegularExpressionMatch m = colour.match(style);
+        if (!m.hasMatch())
+            continue;
+        const quint32 rgb = m.captured(1).toUInt(nullptr, 16);
+        const quint32 bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+        return OleVariant::FromI4(MirelColorCode(bgr));
+    }
+    return OleVariant();
+}
+
 OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable)
 {
     const QByteArray name = Utf8(column);
     const int i = feature->GetFieldIndex(name.constData());
     if (i < 0) {
         if (!textTable) {
-            // A drawing's element colour, from its own style: the fill of an area (BRUSH), else its pen (PEN) or
-            // symbol (SYMBOL), as a code of the standard colour transfer; none for an element without one.
-            if (!SameText(column, QStringLiteral("_COLOR")) || !feature->GetStyleString())
-                return OleVariant();
-            const QString style = QString::fromUtf8(feature->GetStyleString());
-            static const QRegularExpression colours[] = {
-                QRegularExpression(QStringLiteral("BRUSH\\([^)]*\\bfc:#([0-9A-Fa-f]{6})")),
-                QRegularExpression(QStringLiteral("PEN\\([^)]*\\bc:#([0-9A-Fa-f]{6})")),
-                QRegularExpression(QStringLiteral("SYMBOL\\([^)]*\\bc:#([0-9A-Fa-f]{6})"))};
-            for (const QRegularExpression &colour : colours) {
-                const QRegularExpressionMatch m = colour.match(style);
-                if (!m.hasMatch())
-                    continue;
-                const quint32 rgb = m.captured(1).toUInt(nullptr, 16);
-                const quint32 bgr = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-                return OleVariant::FromI4(MirelColorCode(bgr));
-            }
-            return OleVariant();
+            return StyleValue(feature->GetStyleString(), column);
         }
         // The text columns of a text table, from the element's text and label style.
         const QString style = QString::fromUtf8(feature->GetStyleString() ? feature->GetStyleString() : "");
         if (SameText(column, QStringLiteral("_TEXT"))) {
             const int t = feature->GetFieldIndex("Text");
             return OleVariant::FromString(t >= 0 ? QString::fromUtf8(feature->GetFieldAsString(t)) : QString());
+        }
+        if (SameText(column, QStringLiteral("_HEIGHT"))) {
+            // The stored height, when the label states it in ground units ("s:50g"): map units.
+            static const QRegularExpression height(QStringLiteral("LABEL\\([^)]*\\bs:([0-9.]+)g\\b"));
+            const QRegularExpressionMatch m = height.match(style);
+            return m.hasMatch() ? OleVariant::FromDouble(m.captured(1).toDouble()) : OleVariant();
         }
         if (SameText(column, QStringLiteral("_ANGLE"))) {
             static const QRegularExpression angle(QStringLiteral("LABEL\\([^)]*\\ba:(-?[0-9.]+)"));
@@ -1973,9 +2262,10 @@ qint32 DgnFileVersion(const QString &path)
     const QByteArray head = f.read(8);
     if (IsOleCompoundFile(head))
         return 8;
-    // A DGN 7 file starts with its design-file header element: type 9 at level 8, complex bits clear.
-    if (head.size() >= 4 && quint8(head[0]) == 0x08 && quint8(head[1]) == 0x09 && quint8(head[2]) == 0xFE
-        && quint8(head[3]) == 0x02)
+    // A DGN 7 file starts with its design-file header element: type 9 at level 8, complex bits clear; a 3D file
+    // has the header's 3D bit (0x40) and its "deleted" bit (0x80) set in the first byte: C8.
+    if (head.size() >= 4 && (quint8(head[0]) == 0x08 || quint8(head[0]) == 0xC8) && quint8(head[1]) == 0x09
+        && quint8(head[2]) == 0xFE && quint8(head[3]) == 0x02)
         return 7;
     return 0;
 }

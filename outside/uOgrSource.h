@@ -4,6 +4,7 @@
 #pragma once
 
 #include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRSourceHints.h"
 #include "platform/uSysUtils.h"
 
 #include <QByteArray>
@@ -58,12 +59,30 @@ struct TSourceAccess {
     bool Cad = false;          // one table per layer (level) and geometry kind; texts make text tables
     QString CadLayerField;     // "Layer" (DXF, DWG) or "Level" (DGN)
     QString HttpUserPwd;       // "user:password" of a WFS address whose user has a stored password
+    QString Password;          // the stored password OpenPath holds (never shown)
 };
+
+// A text (GDAL's reason) with the source's open path named by its display path and no password of it.
+QString WithoutSecret(QString text, const TSourceAccess &access);
 
 // Moves a password written into a PostGIS connection text ("password=...") or an address ("https://user:pw@...")
 // into the credential store (service PASSWORD_SERVICE, the cleaned text as account) and answers the text without
 // it; other texts come back unchanged.
 QString KeepPasswordApart(const QString &path);
+// The text without the password a connection text or address holds (as KeepPasswordApart answers it, keeping
+// nothing): what a log line or a message may show of it.
+QString WithoutPassword(const QString &text);
+
+// What asks the user for the password of a connection (shown: the connection without it); false when none was
+// given. Set by the program's user interface; none: nobody is asked.
+using TPasswordAsker = std::function<bool(const QString &shown, QString &password)>;
+void SetPasswordAsker(TPasswordAsker asker);
+// A PostgreSQL connection (of the PostGIS or the OGR provider) whose password is not kept: the asker is asked once in
+// the run for it, and what it gives is kept as KeepPasswordApart keeps one; true when a password was given.
+bool AskConnectionPassword(const QString &provider, const QString &itemPath);
+// The account under which the credential store keeps the password of an entry's source (a PostgreSQL connection,
+// an address with a user); empty for a source that has none.
+QString PasswordAccountOf(const QString &provider, const QString &itemPath);
 
 // While it lives, GDAL's HTTP requests of this thread authenticate with the source's user and password.
 class THttpAuthScope {
@@ -125,7 +144,10 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 // <reason>"), and the others are scanned; the folder fails only when none is left. keepOpen: the scan takes (and
 // leaves) the source among those kept open between readers, for a source whose tables are read right after (a
 // native block, the sources a project's open scans ahead); otherwise the scan opens its own.
-QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr, bool keepOpen = false);
+// damaged: a source that opens though its reader met damage in it (a file cut short, garbage in it) gets the
+// reason, without the reader's own source file and line; its tables hold what lies before the damage.
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr, bool keepOpen = false,
+                              QStringList *damaged = nullptr);
 
 // Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
 // without an index file of its own (none is ever written beside the data).
@@ -160,6 +182,8 @@ public:
     TGdalSource(const TGdalSource &) = delete;
     TGdalSource &operator=(const TGdalSource &) = delete;
     GDALDataset *dataset() const { return FDataset; }
+    // The failure GDAL reported while it still opened the source ("" when none): damage it read past.
+    QString OpenProblem() const { return FOpenProblem; }
     OGRLayer *layer(const QString &name) const;
     // The in-memory spatial index of a layer kept with the open source, made by make on the first call (and again
     // once the source is opened anew); without a kept source make's index is not kept.
@@ -169,9 +193,12 @@ public:
     // again once the source is opened anew); without a kept source none are made.
     std::shared_ptr<const TLayerGeometries> LayerGeometries(
         const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make);
+    // Keeps the geometries of another table (key) made along with those a maker was asked for.
+    void PutLayerGeometries(const QString &key, const std::shared_ptr<const TLayerGeometries> &made);
 
 private:
     GDALDataset *FDataset = nullptr;
+    QString FOpenProblem;
     std::unique_ptr<struct TKeptSource> FKept;
     mutable QList<OGRLayer *> FUsedLayers; // what is reset before a kept source goes back
 };
@@ -193,6 +220,7 @@ qint64 KeptSourceOpenCount();
 struct TLayerGeometries {
     std::vector<TBoxIndex::TBox> Boxes; // each feature's box and record number
     std::vector<std::unique_ptr<OGRGeometry>> Geometries; // null: the feature has none
+    std::vector<QByteArray> Styles; // a drawing's tables: each element's style string (its colour, its brush)
     qint64 Bytes = 0;
     bool TooLarge = false; // more than the budget allows: none kept (and none made again while it stays open)
     // The table could not be read to its end (the reason): none kept, and none made again while it stays open; its
@@ -229,7 +257,8 @@ class TOgrFeatureReader : public TComObject,
                           public IMRFeatureReader,
                           public IMRFeatureSeek,
                           public IMRGeometryReader,
-                          public IMRGeometryKeeping {
+                          public IMRGeometryKeeping,
+                          public IMRKeptValues {
 public:
     // Raises ESourceError when the source or its layer cannot be opened.
     explicit TOgrFeatureReader(const TSourceTable &table);
@@ -248,6 +277,7 @@ public:
     bool seek(qint64 recordNumber) override;
     void setGeometryOnly(bool on) override;
     void setKeepGeometries(bool now) override { FKeepNow = now; }
+    bool keptValue(const QString &column) override;
 
     // The current feature (null when none, and while the kept geometries are read).
     OGRFeature *feature() const { return FFeature; }
@@ -299,6 +329,8 @@ private:
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables
 // (from the feature's text and its label style). Null for NULL, Empty for an unknown column.
 OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable);
+// The value of a column a drawing's element takes from its style string ("_COLOR", "_FILLED"; Empty for others).
+OleVariant StyleValue(const char *style, const QString &column);
 
 
 // The DGN version of a file: 7 for a DGN 7 file, 8 for an OLE compound file, 0 otherwise.

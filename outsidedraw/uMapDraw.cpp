@@ -862,6 +862,7 @@ public:
     qint32 Symbols[3] = {-1, -1, -1};
     const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
     QColor Border; // the current feature's area border; invalid: none
+    double LineWidth = 1; // the current feature's plain line width in pixels
     // A point look of the current feature: a point symbol of a library, else a square marker of the colour.
     struct TMark {
         bool On = false;
@@ -1033,6 +1034,9 @@ private:
             FillPixel(QPoint(int(std::floor(std::clamp(middle.x(), -1e9, 1e9))),
                              int(std::floor(std::clamp(middle.y(), -1e9, 1e9)))),
                       color);
+        } else if (LineWidth > 1) {
+            FPainter.setPen(QPen(color, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            FPainter.drawPolyline(points);
         } else {
             Plain(color, QColor());
             FPainter.drawPolyline(points);
@@ -1459,6 +1463,23 @@ bool LooksReadValues(const TEntrySnapshot &e)
     return perFeature(e.AngleMode);
 }
 
+// Whether every look taken from the features' values reads a column the reader answers with the geometries it
+// keeps (a drawing's element colour), so that the frames after the first need not read the file.
+bool LooksKeptBy(const TEntrySnapshot &e, IMRKeptValues &reader)
+{
+    const auto kept = [&](qint32 mode, const QString &column, const TFormixProgramPtr &expression) {
+        return mode < 0 || IsConstantSource(mode) || (!expression && !column.isEmpty() && reader.keptValue(column));
+    };
+    for (const TColorSource *c : {&e.Color, &e.BorderColor, &e.AreaPointColor, &e.AreaVertexColor})
+        if (!kept(c->Mode, c->Column, c->Expression))
+            return false;
+    for (const TSymbolSource *s : {&e.Symbol, &e.BorderSymbol, &e.EndSymbol, &e.VertexSymbol, &e.AreaPointSymbol,
+                                   &e.AreaVertexSymbol})
+        if (!kept(s->Mode, s->Column, s->Expression))
+            return false;
+    return kept(e.AngleMode, e.AngleColumn, e.AngleExpression);
+}
+
 // The plain looks reach at most this many pixels beyond a feature's box (markers, direction marks, 1-pixel pens).
 constexpr double PLAIN_LOOKS_REACH = 8;
 // A transformed source of more features than this is drawn through the projector's grid from its first point, so
@@ -1527,14 +1548,16 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
     try {
         // Looks that take nothing from the features' values: the source may answer the geometries it keeps from
         // the frames before.
-        if (!LooksReadValues(e))
-            if (const auto geometries = reader.query<IMRGeometryReader>()) {
+        if (const auto geometries = reader.query<IMRGeometryReader>()) {
+            const auto kept = reader.query<IMRKeptValues>();
+            if (!LooksReadValues(e) || (kept && LooksKeptBy(e, *kept))) {
                 // The whole table is read for keeping only by a drawing that reads all of it anyway: a view of a
                 // part reads only what it needs, as fast on its first frame as on any.
                 if (const auto keeping = reader.query<IMRGeometryKeeping>())
                     keeping->setKeepGeometries(ViewHoldsTable(view, e, *reader));
                 geometries->setGeometryOnly(true);
             }
+        }
         if (!DrawVectorFeatures(painter, view, e, aborted, tile, *reader, tally))
             return;
     } catch (const std::exception &ex) {
@@ -1673,6 +1696,28 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
         if (symbolFailed && e.Symbol.Expression)
             tally.Fail(symbolLook, reader.recordNumber());
         ResolveLooks(gp, e, reader, kinds, libraries, tally);
+        QColor shownColor = color;
+        const bool elementLook =
+            !e.Color.IsConstant() && !e.Color.Expression && e.Color.Column.compare(QLatin1String("_COLOR"), Qt::CaseInsensitive) == 0;
+        gp.LineWidth = 1;
+        if ((kinds & 2) && elementLook) {
+            // A line whose look is its element's own is as wide as its element's pen (a DGN weight).
+            const OleVariant width = reader.value(QStringLiteral("_WIDTH"));
+            if (width.IsNumeric() && width.AsDouble() > 1)
+                gp.LineWidth = std::min(width.AsDouble() * view.Ppi / 96.0, 64.0);
+        }
+        if ((kinds & 4) && elementLook) {
+            // An area whose look is its element's own (the source's colour column) and whose brush is hollow: no
+            // fill, its outline in the element's (pen's) colour.
+            const OleVariant filled = reader.value(QStringLiteral("_FILLED"));
+            if (filled.BaseType() == varBoolean && !filled.AsBoolean()) {
+                gp.Libraries[2] = nullptr;
+                gp.Symbols[2] = -1;
+                gp.BorderLine = {};
+                gp.Border = color;
+                shownColor = QColor();
+            }
+        }
         double angle = 0; // degrees
         if (IsConstantSource(e.AngleMode)) {
             angle = e.Angle * 180.0 / M_PI;
@@ -1684,7 +1729,7 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
                 tally.Fail(QStringLiteral("angle"), reader.recordNumber());
         }
         clock.Lap(&TDrawStages::Painting); // (the painter takes its preparing off)
-        gp.Draw(shown, color, angle);
+        gp.Draw(shown, shownColor, angle);
     }
     return true;
 }

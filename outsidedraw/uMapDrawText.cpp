@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <optional>
 #include <QPainterPath>
 #include <cmath>
 #include <map>
@@ -226,6 +227,7 @@ TTextLook TextLookOf(IViewEntry &e, bool &valid)
         look.AlignmentColumn = mode6.AsString();
     else
         look.Alignment = NormalizeTextAlignment(IsNumberLike(mode6) ? mode6.AsInteger() : 0);
+    look.HeightFromData = IntProp(e, "Value6", 0) != 0;
     look.Transparent = IntProp(e, "Transparent", 1) != 0;
     look.Halo = IntProp(e, "HaloShown", 0) != 0;
     look.HaloColor = TColor(IntProp(e, "HaloColor", 0xFFFFFF));
@@ -568,8 +570,24 @@ void DrawTexts(QPainter &painter, const TViewGeometry &view, const TEntrySnapsho
         }
         if (text.isEmpty())
             continue;
-        const TFontOf &font =
+        const TFontOf &styleFont =
             fontOf(styleOfFeature ? SourceValueOf(*reader, look.StyleColumn, look.StyleExpression) : OleVariant());
+        const TFontOf *fontPointer = &styleFont;
+        std::optional<TFontOf> stored;
+        if (look.HeightFromData) {
+            // The text's stored height in the entry's units, taken onto the view.
+            const OleVariant stated = reader->value(QStringLiteral("_HEIGHT"));
+            const double u = view.UnitsPerPixel();
+            if (stated.IsNumeric() && stated.AsDouble() > 0 && u > 0) {
+                const double turnScale =
+                    projector.Identity() ? 1.0 : LocalTurnAt(view, e.Transformation, projector, anchorH, anchorV).Scale;
+                QFont sized = styleFont.Font;
+                sized.setPixelSize(std::clamp(qint32(std::lround(stated.AsDouble() * turnScale / u)), 1, 4000));
+                stored.emplace(TFontOf{sized, QFontMetricsF(sized), styleFont.Color});
+                fontPointer = &*stored;
+            }
+        }
+        const TFontOf &font = *fontPointer;
         QColor color = fixed;
         if (look.ColorFromStyle && font.Color >= 0) {
             color = TextColorWithTransparency(TColor(font.Color), look.Transparency);

@@ -43,6 +43,9 @@ struct TTextLook {
     TSymbolResolverPtr StyleResolver;
     bool StyleDirect = false;
     bool ColorFromStyle = false;
+    // The style is taken from the data (Value6): a text whose data state its height ("_HEIGHT", in map units, a
+    // drawing's stored height) is drawn that high, scaling with the map.
+    bool HeightFromData = false;
     // The angle in degrees, counter-clockwise (Mode3, Value3): constant, column or expression.
     double Angle = 0;
     QString AngleColumn;

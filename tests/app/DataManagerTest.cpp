@@ -203,3 +203,20 @@ TEST_F(DataManagerTest, RefusedRemovalKeepsTheRowAndRemovedItemsAreLeftAlone)
     });
     EXPECT_TRUE(Tree->Items.contains(kept));
 }
+
+TEST_F(DataManagerTest, ARenameThroughThePropertiesDialogShowsInTheRow)
+{
+    TDataItem_ *db = Shapes(QStringLiteral("roads"));
+    ModalScript script([&](QDialog &form) {
+        SelectRows(form, {"roads"});
+        Action(form, "acProperties")->trigger();
+        EXPECT_EQ(Column(form, 0), QStringList({"streets"}));
+        EXPECT_EQ(Column(form, 2), QStringList({db->GetFullPath()}));
+    });
+    script.form([&](QDialog &info) {
+        setText(info, "eName", "streets");
+        click(info, "btOK");
+    });
+    ShowDataManager(nullptr, App.get());
+    EXPECT_EQ(db->GetCaption(), QStringLiteral("streets"));
+}

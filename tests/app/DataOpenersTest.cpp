@@ -13,6 +13,7 @@
 #include "outside/uMRDataMgr.h"
 #include "outside/uMirelBlock.h"
 #include "support/RecordingKernel.h"
+#include "platform/uCredentials.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -30,6 +31,10 @@
 #include <QMenu>
 #include <QLabel>
 #include <QDomDocument>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -701,4 +706,163 @@ TEST_F(DataOpenersTest, FilesHandedOverByTheMainWindowOpenWithLongPaths)
     // The removed file is of no known kind any more: named in the message list.
     EXPECT_EQ(Messages().first(), Text(QStringLiteral("msNoDataOpen"), missing) + QStringLiteral("\r\n")
                                       + Text(QStringLiteral("msFileNotFound"), missing));
+}
+
+TEST_F(DataOpenersTest, AConnectionTextsPasswordReachesNoLogMessageOrCaption)
+{
+    // The server is not there: the connect fails, and nothing the user sees or the log keeps holds the password.
+    const QString secret = QStringLiteral("Sekret-Heslo-42");
+    const struct {
+        const char *Name;
+        QString Path;
+    } cases[] = {
+        {"a connection text", QStringLiteral("PG:host=%1/nowhere dbname=gis user=anna password=%2").arg(Dir.path(), secret)},
+        {"a quoted password", QStringLiteral("PG:host=%1/nowhere dbname=gis user=anna password='%2'").arg(Dir.path(), secret)},
+        {"an address with a login", QStringLiteral("http://anna:%1@127.0.0.1:9/data.geojson").arg(secret)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = Count();
+        ComPtr<IUnknown> entry;
+        Tree->OpenMapInfoFolder(c.Path, true, entry);
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(Count(), before);
+        const QStringList log = LogTexts();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith(QLatin1String("ITSimpleFeatureEntry.itemPath: ")); }));
+        for (const QString &line : log)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        const QStringList messages = Messages();
+        ASSERT_FALSE(messages.isEmpty());
+        for (const QString &m : messages)
+            EXPECT_FALSE(m.contains(secret)) << m.toStdString();
+    }
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, QStringLiteral("host=%1/nowhere dbname=gis user=anna").arg(Dir.path()));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, QStringLiteral("http://anna@127.0.0.1:9/data.geojson"));
+}
+
+TEST_F(DataOpenersTest, ADgnWithoutASystemOfItsOwnOpensInTheProjectsDgnSystem)
+{
+    TTestDataBuilder builder(Dir.path());
+    const QString dgn = builder.Dgn();
+    App->Project->Settings()->SetDefaultCS(1002);
+    App->Project->Settings()->SetDefDGNCSID(1003);
+    ASSERT_EQ(App->Project->Settings()->DefDGNCSiD(), 1003);
+    ComPtr<IUnknown> entry;
+    Tree->OpenDGNFile(dgn, true, QString(), entry);
+    ASSERT_TRUE(entry);
+    const ComPtr<ITSimpleFeatureEntry> database = Feature(entry);
+    EXPECT_EQ(database->csID(), 1003);
+    const ComPtr<ITSimpleFeatureTables> tables = database->tables();
+    ASSERT_GT(tables->count(), 0);
+    for (qint32 i = 0; i < tables->count(); ++i)
+        EXPECT_EQ(tables->item(i)->csID(), 1003) << tables->item(i)->name().toStdString();
+    // Other sources keep the project's default system.
+    ComPtr<IUnknown> shapes;
+    Tree->OpenShapeFile(0, builder.ShapeFolder(), true, shapes);
+    ASSERT_TRUE(shapes);
+    EXPECT_NE(Feature(shapes)->csID(), 1003);
+}
+
+TEST_F(DataOpenersTest, AWfsServerThatNeverAnswersLeavesTheProgramAnsweringAndEscapeEndsTheRead)
+{
+    // A server that takes the connection and never answers it.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wfs?").arg(silent.serverPort());
+    const struct {
+        const char *Name;
+        bool ByKey; // Escape pressed; otherwise the tree's cancel
+    } cases[] = {{"Escape", true}, {"the tree's cancel", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = Count();
+        bool answered = false, reading = false;
+        // An event posted while the server is asked is answered; then the read is cancelled.
+        QTimer::singleShot(50, [&] {
+            answered = true;
+            reading = Tree->ReadingInBackground;
+            if (c.ByKey)
+                QCoreApplication::postEvent(Main.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            else
+                Tree->CancelReading = true;
+        });
+        ComPtr<IUnknown> entry;
+        Tree->OpenWFSData(url, QString(), true, entry);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(reading);
+        EXPECT_FALSE(Tree->ReadingInBackground);
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(Count(), before);
+        EXPECT_TRUE(LogTexts().contains(QStringLiteral("ITSimpleFeatureEntry.connect - cancelled: ") + url));
+    }
+}
+
+TEST_F(DataOpenersTest, ADamagedDrawingOrGmlSaysOnceWhichFileAndWhy)
+{
+    TTestDataBuilder builder(Dir.path());
+    const auto cut = [&](const QString &Source, const QString &Name, double Part, const QByteArray &Tail = {}) {
+        QFile in(Source);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        return File(Name, bytes.left(qsizetype(bytes.size() * Part)) + Tail);
+    };
+    const QString dgn = builder.Dgn();
+    QFile header(dgn);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    const QByteArray designHeader = header.read(1536);
+    const struct {
+        const char *Name;
+        QString Path;
+        std::function<void(const QString &, ComPtr<IUnknown> &)> Open;
+    } cases[] = {
+        {"a DGN cut short", cut(dgn, QStringLiteral("cut.dgn"), 0.8),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenDGNFile(P, true, QString(), E); }},
+        {"a DGN with garbage after its header", File(QStringLiteral("garbage.dgn"), designHeader + QByteArray(700, '\x5A')),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenDGNFile(P, true, QString(), E); }},
+        {"a GML cut in half", cut(builder.Gml(), QStringLiteral("cut.gml"), 0.5),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenMapInfoFolder(P, true, E); }},
+        {"a DXF cut short", cut(builder.Dxf(), QStringLiteral("cut.dxf"), 0.6),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenDWGFile(P, true, QString(), E); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int messages = Messages().size();
+        ComPtr<IUnknown> entry;
+        c.Open(c.Path, entry);
+        // One message names the file and the damage (others may follow it: a system the file does not declare).
+        const QStringList added = Messages().mid(0, Messages().size() - messages);
+        QStringList told;
+        for (const QString &m : added)
+            if (m.contains(QFileInfo(c.Path).fileName()) && !m.contains(QLatin1String("coordinate system")))
+                told << m;
+        ASSERT_EQ(told.size(), 1) << added.join(QLatin1Char('\n')).toStdString();
+        // GDAL's reason, without the place in its own code.
+        EXPECT_FALSE(told[0].contains(QLatin1String(".cpp"))) << told[0].toStdString();
+        EXPECT_GT(told[0].size(), QDir::toNativeSeparators(c.Path).size() + 20) << told[0].toStdString();
+    }
+}
+
+TEST_F(DataOpenersTest, SavingAConnectionWithAPasswordWritesNoPasswordAndSaysOnceItIsNotStored)
+{
+    ASSERT_FALSE(CredentialStore().Persistent()); // the tests' store lives for the run only
+    const QString secret = QStringLiteral("Ulozene-Heslo-9");
+    const QString connection = QStringLiteral("host=%1/nowhere dbname=gis user=eva").arg(Dir.path());
+    ComPtr<IUnknown> entry;
+    Tree->OpenMapInfoFolder(QStringLiteral("PG:") + connection + QStringLiteral(" password=") + secret, false, entry);
+    ASSERT_TRUE(entry);
+    const QString told = App->GetLangText(QStringLiteral("msPasswordNotStored")).left(30);
+    ASSERT_FALSE(told.isEmpty());
+    for (int save = 0; save < 2; ++save) {
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("Project"));
+        document.appendChild(root);
+        ASSERT_TRUE(Tree->SaveToXML(document, root));
+        EXPECT_FALSE(document.toString().contains(secret));
+        EXPECT_TRUE(document.toString().contains(connection));
+    }
+    const QStringList messages = Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const QString &m) { return m.startsWith(told); }), 1)
+        << messages.join(QLatin1Char('\n')).toStdString();
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, connection);
 }

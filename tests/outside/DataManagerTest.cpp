@@ -139,6 +139,18 @@ public:
         return Run(QStringLiteral("psql"), {QStringLiteral("-h"), FDir->path(), QStringLiteral("-d"), QStringLiteral("postgres"),
                                             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql});
     }
+    // From now on the server asks every client for the password of "postgres", which becomes the one given.
+    bool RequirePassword(const QString &password)
+    {
+        if (!Sql(QStringLiteral("alter user postgres password '%1'").arg(password)))
+            return false;
+        QFile hba(Data() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        hba.write("local all all scram-sha-256\n");
+        hba.close();
+        return Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data(), QStringLiteral("reload")});
+    }
     QString Skip;
 
 private:
@@ -679,6 +691,66 @@ TEST_F(DataManager, PostgreSQLTablesOfAThrowAwayServer)
         names << ds->asText(QStringLiteral("NAME"));
     names.sort();
     EXPECT_EQ(names, (QStringList{"Brno", "Praha"}));
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
+}
+
+TEST_F(DataManager, AnOgrConnectionTextGetsItsPasswordAndAWrongOneNamesTheServersReason)
+{
+    TThrowAwayServer server;
+    if (!server.Ready())
+        GTEST_SKIP() << server.Skip.toStdString();
+    ASSERT_TRUE(server.Sql(QStringLiteral("create table towns(name varchar(20));"
+                                          "insert into towns values ('Praha'), ('Brno');")));
+    const QString secret = QStringLiteral("Tajne-Heslo-77");
+    ASSERT_TRUE(server.RequirePassword(secret));
+    const QString text = QStringLiteral("PG:") + server.Connection();
+    const struct {
+        const char *Name;
+        QString Provider, Password;
+        bool Connects;
+    } cases[] = {
+        {"the OGR provider", PROVIDER_OGR, secret, true},
+        {"the PostGIS provider", PROVIDER_POSTGIS, secret, true},
+        {"a wrong password", PROVIDER_OGR, QStringLiteral("Spatne-Heslo-13"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ForgetOpenSources(text);
+        ComPtr<ITSimpleFeatureEntry> e = Entry(c.Provider, text + QStringLiteral(" password=") + c.Password);
+        EXPECT_FALSE(e->itemPath().contains(c.Password)) << e->itemPath().toStdString();
+        const QString message = ConnectError(e);
+        EXPECT_FALSE(message.contains(c.Password)) << message.toStdString();
+        if (!c.Connects) {
+            // The server's own reason, not a guess at the format.
+            EXPECT_TRUE(message.contains(QLatin1String("password authentication failed"))) << message.toStdString();
+            EXPECT_FALSE(e->connected());
+            continue;
+        }
+        ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+        ComPtr<ITSimpleFeatureTable> towns = e->findTableByName(QStringLiteral("towns"));
+        ASSERT_TRUE(towns);
+        EXPECT_EQ(Open(towns)->recordCount(), 2);
+    }
+
+    // A password that is not kept is asked for when the source connects, once in the run.
+    CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
+    int asked = 0;
+    SetPasswordAsker([&](const QString &shown, QString &password) {
+        ++asked;
+        EXPECT_EQ(shown, text);
+        password = secret;
+        return true;
+    });
+    ForgetOpenSources(text);
+    ComPtr<ITSimpleFeatureEntry> saved = Entry(PROVIDER_POSTGIS, text);
+    EXPECT_EQ(ConnectError(saved), QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(saved->findTableByName(QStringLiteral("towns")));
+    CredentialStore().StoreSecret(PASSWORD_SERVICE, server.Connection(), QStringLiteral("no-longer-right"));
+    ComPtr<ITSimpleFeatureEntry> again = Entry(PROVIDER_POSTGIS, text);
+    EXPECT_FALSE(ConnectError(again).isEmpty());
+    EXPECT_EQ(asked, 1);
+    SetPasswordAsker({});
     CredentialStore().DeleteSecret(PASSWORD_SERVICE, server.Connection());
 }
 
