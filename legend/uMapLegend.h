@@ -88,6 +88,9 @@ public:
     // The attributes and child elements of its element that this version does not know, written back as read.
     QList<std::pair<QString, QString>> UnknownAttributes;
     QList<QDomElement> UnknownElements;
+    // The expression IDs its entries read that named no expression of the project, by entry and element: kept and
+    // written back while the value holds no other expression.
+    QHash<QString, qint32> KeptExpressionRefs;
     bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;
@@ -114,6 +117,8 @@ public:
     void FixStandardSymbolTransfer();
     // True when the layer shows the cartodiagram of that number.
     bool ShowsKDG(qint32 Number) const;
+    // True when a value of its entries is drawn by the named expression of that ID.
+    bool UsesExpression(qint32 ID) const;
 
     // ---- provider tests (a nil entry gives false)
     static bool IsMirelBlock(const ComPtr<IUnknown> &Data);
