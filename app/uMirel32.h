@@ -763,6 +763,7 @@ public:
     void ShowViewPortsList() override;
     TColor NextLayerColor() override;
     bool UsesKDG(qint32 Number) override;
+    QStringList LayersUsingExpression(qint32 ID) override;
     void RefreshKDG(qint32 Number) override;
 
     // ---- edit panels: snap, line creation, edit parameters (app/uMirel32EditPanels.cpp)

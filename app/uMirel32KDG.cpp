@@ -47,6 +47,11 @@ bool TMirel32_::UsesKDG(qint32 Number)
     return MapWindows && MapWindows->UsesKDG(Number);
 }
 
+QStringList TMirel32_::LayersUsingExpression(qint32 ID)
+{
+    return MapWindows ? MapWindows->LayersUsingExpression(ID) : QStringList();
+}
+
 void TMirel32_::RefreshKDG(qint32 Number)
 {
     if (MapWindows)

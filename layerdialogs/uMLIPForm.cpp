@@ -22,6 +22,8 @@
 #include "transfers/uSymbolTransfers.h"
 
 #include <QApplication>
+#include <tuple>
+#include <QStyle>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QComboBox>
@@ -83,6 +85,19 @@ void TMLIPForm::ConnectMembers()
                 else
                     cbColTrfsDrawItem(combo, Canvas, Index, Rect, Selected);
             };
+        // The four buttons show pictures (a short text where the style has none).
+        const std::tuple<QToolButton *, QStyle::StandardPixmap, const char *> pictures[] = {
+            {m.New, QStyle::SP_FileIcon, "+"},
+            {m.Wizard, QStyle::SP_FileDialogStart, "W"},
+            {m.Edit, QStyle::SP_FileDialogDetailedView, "E"},
+            {m.Preview, QStyle::SP_FileDialogContentsView, "P"}};
+        for (const auto &[button, pixmap, fallback] : pictures) {
+            const QIcon icon = button->style()->standardIcon(pixmap, nullptr, button);
+            if (icon.isNull())
+                button->setText(QLatin1String(fallback));
+            else
+                button->setIcon(icon);
+        }
         connect(m.New, &QToolButton::clicked, this, [this, member] { TransferNewClick(member); });
         connect(m.Wizard, &QToolButton::clicked, this, [this, member] { TransferWizardClick(member); });
         connect(m.Edit, &QToolButton::clicked, this, [this, member] { TransferEditClick(member); });

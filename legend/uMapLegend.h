@@ -105,6 +105,9 @@ public:
         QString Name, Dtv, Text;
     };
     QList<TKeptMode> KeptModes;
+    // The expression IDs its entries read that named no expression of the project, by entry and element: kept and
+    // written back while the value holds no other expression.
+    QHash<QString, qint32> KeptExpressionRefs;
     bool Unavailable() const { return !KeptElement.isNull(); }
     // Older names the map windows use.
     QString &Caption = Description;
@@ -131,6 +134,8 @@ public:
     void FixStandardSymbolTransfer();
     // True when the layer shows the cartodiagram of that number.
     bool ShowsKDG(qint32 Number) const;
+    // True when a value of its entries is drawn by the named expression of that ID.
+    bool UsesExpression(qint32 ID) const;
 
     // ---- provider tests (a nil entry gives false)
     static bool IsMirelBlock(const ComPtr<IUnknown> &Data);

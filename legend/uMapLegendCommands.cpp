@@ -683,6 +683,7 @@ void TMapLegend_::RefreshKDG(qint32 Number)
     if (index < 0)
         return;
     const ComPtr<IMRKDGDef> source = list->GetItem(index)->Definition;
+    bool changed = false;
     for (TMapLegendItem_ *layer : std::as_const(Items)) {
         const ComPtr<IViewEntry> &entry = layer->MainEntry;
         if (!entry)
@@ -706,7 +707,11 @@ void TMapLegend_::RefreshKDG(qint32 Number)
                                     OleVariant::FromUnknown(ComPtr<IUnknown>(layer->KDGDefinition))));
         layer->NotifyMapChanged();
         layer->RefreshNode(true, true);
+        changed = true;
     }
+    // The map shows the new cartodiagrams at once.
+    if (changed && MapWindow)
+        MapWindow->Refresh();
 }
 
 void TMapLegend_::ViewByDefaultSettings()

@@ -24,6 +24,7 @@
 #include "project/uMRProject.h"
 #include "transfers/uSymbolTransfers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QDockWidget>
 #include <QToolBar>
@@ -184,8 +185,9 @@ void WriteTransferIDs(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const T
 }
 
 // Writes the ID of the handler held by the Mode/Value pair into the child of that name.
+// A pair left without a handler because its stored ID named no expression writes that ID back (KeptID, -1: none).
 void WriteHandlerID(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement, const char *Element, int Pair,
-                    bool ModeTwoOnly)
+                    bool ModeTwoOnly, qint32 KeptID)
 {
     const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
     if (!IsIntegerVariant(mode))
@@ -194,8 +196,17 @@ void WriteHandlerID(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement
     if (ModeTwoOnly ? m != 2 : (m != 2 && m != 8))
         return;
     const OleVariant value = Entry->getProperty(QStringLiteral("Value%1").arg(Pair));
-    if (!IsObjectVariant(value) || !value.AsUnknown())
+    if (!IsObjectVariant(value) || !value.AsUnknown()) {
+        if (KeptID < 0 || !(value.IsEmpty() || value.IsNull()))
+            return;
+        TXmlOut child = EntryElement.firstChildNamed(QLatin1String(Element));
+        if (child.isNull()) {
+            child = EntryElement.createElement(QLatin1String(Element));
+            EntryElement.appendChild(child);
+        }
+        SetElementText(child, QString::number(KeptID));
         return;
+    }
     const TXmlOut child = EntryElement.firstChildNamed(QLatin1String(Element));
     const auto handler = value.AsUnknown().query<IFormixHandler>();
     if (child.isNull() || !handler)
@@ -206,34 +217,42 @@ void WriteHandlerID(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement
     SetElementText(child, QString::number(tag.AsInteger()));
 }
 
-// Reads the ID in the child of that name and puts a handler of that named expression on the pair's value.
-void ReadHandlerID(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
-                   const TXmlNode &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
+// Reads the ID in the child of that name and puts a handler of that named expression on the pair's value. The
+// ID when the project holds no expression of it (the reference is then kept by the caller), else -1.
+qint32 ReadHandlerID(ILegendHost *App, const ComPtr<IViewEntry> &Entry, const ComPtr<IUnknown> &TableOwner,
+                     const TXmlNode &EntryElement, const char *Element, int Pair, bool ModeTwoOnly)
 {
     const OleVariant mode = Entry->getProperty(QStringLiteral("Mode%1").arg(Pair));
     if (!IsIntegerVariant(mode))
-        return;
+        return -1;
     const qint32 m = mode.AsInteger();
     if (ModeTwoOnly ? m != 2 : (m != 2 && m != 8))
-        return;
+        return -1;
     const QString valueName = QStringLiteral("Value%1").arg(Pair);
     OleCheck(Entry->setProperty(valueName, OleVariant::Null()));
     const TXmlNode child = EntryElement.firstChildNamed(QLatin1String(Element));
     bool ok = false;
     const qint32 id = child.isNull() ? -1 : GetNodeText(child, true).toInt(&ok);
     if (!ok || id < 0 || !App || !App->GetProject())
-        return;
+        return -1;
     const TExpressionList_ *expressions = App->GetProject()->Expressions1();
     const int index = expressions ? expressions->IndexOfID(id) : -1;
     if (index < 0)
-        return;
+        return id;
     const TExpressionItem_ *expression = expressions->GetItem(index);
     const auto table = TableOwner ? TableOwner.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
     ComPtr<IFormixHandler> handler;
     if (PrepareFormixHandlerForTable(App->ProjectHost(), table, expression->Expression, handler) != 0 || !handler)
-        return;
+        return -1;
     handler->setTag(OleVariant(expression->ID));
     OleCheck(Entry->setProperty(valueName, OleVariant::FromUnknown(ComPtr<IUnknown>(handler))));
+    return -1;
+}
+
+// The key of a kept expression reference: the entry and the element.
+QString KeptRefKey(const ComPtr<IViewEntry> &Entry, const char *Element)
+{
+    return QString::number(quintptr(Entry.get()), 16) + QLatin1Char('/') + QLatin1String(Element);
 }
 
 // The form's dock the panel sits in: 1 left, 2 top, 3 right, 4 bottom; 0 floating or elsewhere.
@@ -375,6 +394,30 @@ bool TMapLegend_::LoadFromXML(const TXmlNode &Node)
                              QStringLiteral("%s: the layers hold settings this version does not know; they are kept "
                                             "and written back unchanged: %s.")),
             {Panel ? Panel->windowTitle() : QString(), unknown.join(QStringLiteral(", "))});
+        app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
+        app->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
+    }
+    // The message pane names the layers that refer to named expressions the project does not hold (the references
+    // are kept and written back), once.
+    QStringList missingRefs;
+    for (int i = 0; i < Count(); ++i) {
+        const TMapLegendItem_ *layer = GetItemByIndex(i);
+        QList<qint32> ids = layer->KeptExpressionRefs.values();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        QStringList numbers;
+        for (qint32 id : ids)
+            numbers << QString::number(id);
+        if (!numbers.isEmpty())
+            missingRefs << QLatin1Char('"') + layer->Description + QStringLiteral("\" (") +
+                               numbers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (ILegendHost *app = Host(); app && !missingRefs.isEmpty()) {
+        const QString text = FormatMessage(
+            app->GetLangText(QStringLiteral("msLegendMissingExpressions"),
+                             QStringLiteral("%s: layers refer to named expressions the project does not hold; the "
+                                            "references are kept and written back: %s.")),
+            {Panel ? Panel->windowTitle() : QString(), missingRefs.join(QStringLiteral(", "))});
         app->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, LegendSource, 0, 0);
         app->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
     }
@@ -848,13 +891,14 @@ void TMapLegendItem_::WriteExpressionRefs(const TXmlOut &EntryElement)
     const bool areas = IsAreaTable(DataEntry);
     for (const auto &ref : ExpressionRefs)
         if (ref.Pair <= 2 || areas)
-            WriteHandlerID(MainEntry, EntryElement, ref.Element, ref.Pair, false);
+            WriteHandlerID(MainEntry, EntryElement, ref.Element, ref.Pair, false,
+                           KeptExpressionRefs.value(KeptRefKey(MainEntry, ref.Element), -1));
 }
 
 void TMapLegendItem_::WriteDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlOut &EntryElement)
 {
     if (Entry)
-        WriteHandlerID(Entry, EntryElement, "P08", 4, true);
+        WriteHandlerID(Entry, EntryElement, "P08", 4, true, KeptExpressionRefs.value(KeptRefKey(Entry, "P08"), -1));
 }
 
 void TMapLegendItem_::LoadFromXML(const TXmlNode &Element)
@@ -1195,7 +1239,9 @@ void TMapLegendItem_::ReadExpressionRefs(const ComPtr<IViewEntry> &Entry, const 
     const bool areas = IsAreaTable(DataEntry);
     for (const auto &ref : ExpressionRefs)
         if (ref.Pair <= 2 || areas)
-            ReadHandlerID(app, Entry, DataEntry, EntryElement, ref.Element, ref.Pair, false);
+            if (const qint32 missing = ReadHandlerID(app, Entry, DataEntry, EntryElement, ref.Element, ref.Pair, false);
+                missing >= 0)
+                KeptExpressionRefs.insert(KeptRefKey(Entry, ref.Element), missing);
 }
 
 void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry, const TXmlNode &EntryElement)
@@ -1203,7 +1249,27 @@ void TMapLegendItem_::ReadDescriptionExpression(const ComPtr<IViewEntry> &Entry,
     if (!Entry)
         return;
     // The description's handler works on the layer's table.
-    ReadHandlerID(Host(), Entry, DataEntry, EntryElement, "P08", 4, true);
+    if (const qint32 missing = ReadHandlerID(Host(), Entry, DataEntry, EntryElement, "P08", 4, true); missing >= 0)
+        KeptExpressionRefs.insert(KeptRefKey(Entry, "P08"), missing);
+}
+
+bool TMapLegendItem_::UsesExpression(qint32 ID) const
+{
+    for (const ComPtr<IViewEntry> &entry : {MainEntry, DescriptionEntry, Description2Entry, Description3Entry}) {
+        if (!entry)
+            continue;
+        for (const auto &ref : ExpressionRefs) {
+            const OleVariant value = entry->getProperty(QStringLiteral("Value%1").arg(ref.Pair));
+            const auto handler = value.IsInterface() && value.AsUnknown()
+                                     ? value.AsUnknown().query<IFormixHandler>()
+                                     : ComPtr<IFormixHandler>();
+            OleVariant tag;
+            if (handler && SUCCEEDED(handler->tag(tag)) && !tag.IsEmpty() && !tag.IsNull() && tag.IsNumeric() &&
+                !tag.IsString() && tag.AsInteger() == ID)
+                return true;
+        }
+    }
+    return false;
 }
 
 void TMapLegendItem_::ReadKDG()

@@ -334,6 +334,8 @@ public:
     bool UsesColorTransfer(const ComPtr<IUnknown> &Transfer) const;
     bool UsesSymbolTransfer(const ComPtr<IUnknown> &Transfer) const;
     bool UsesKDG(qint32 Number) const;
+    // The captions of the layers (each once) that draw a value with the named expression of that ID.
+    QStringList LayersUsingExpression(qint32 ID) const;
     // The table operations on every window: 1 when no window answered 0 (also without windows), 0 when one did;
     // an exception ends the walk with E_FAIL.
     HRESULT DefaultViewForTable(qint32 Flags, const OleVariant &Table);

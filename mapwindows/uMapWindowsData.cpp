@@ -200,6 +200,20 @@ bool TMapWindows_::UsesKDG(qint32 Number) const
     return false;
 }
 
+QStringList TMapWindows_::LayersUsingExpression(qint32 ID) const
+{
+    QStringList out;
+    for (const auto &w : FItems) {
+        if (!w->Legend)
+            continue;
+        for (int i = 0; i < w->Legend->Count(); ++i)
+            if (TMapLegendItem_ *layer = w->Legend->GetItemByIndex(i);
+                layer && layer->UsesExpression(ID) && !out.contains(layer->Description))
+                out << layer->Description;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Table operations in all windows
 

@@ -5,6 +5,8 @@
 #include "outsidedraw/uMRKDGDraw.h"
 #include "platform/uModalRunner.h"
 #include "project/fExpressList.h"
+#include "project/fFormixEditor.h"
+#include "project/uExpressionList.h"
 #include "project/fKDGGetHatch.h"
 #include "project/fKDGGetLine.h"
 #include "project/uMRProject.h"
@@ -17,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,7 +128,7 @@ TEditKDGSegmentF::TEditKDGSegmentF(QWidget *Owner, IProjectHost *Application, IP
     connect(btHatch, &QPushButton::clicked, this, [this] { btHatchClick(); });
     connect(btBorder, &QPushButton::clicked, this, [this] { btBorderClick(); });
     connect(btExpression, &QPushButton::clicked, this, [this] { btExpressionClick(); });
-    connect(btOK, &QPushButton::clicked, this, [this] { SetModalResult(this, mrOk); });
+    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(KDGSegmentHelpContext); });
 }
@@ -144,6 +148,35 @@ void TEditKDGSegmentF::btBorderClick()
 void TEditKDGSegmentF::btExpressionClick()
 {
     ChooseKDGExpression(this, App, FTable, eExpression);
+}
+
+void TEditKDGSegmentF::btOKClick()
+{
+    const QString box = eExpression->text();
+    QString expression = box;
+    bool named = false;
+    if (IsExpressionRef(box)) {
+        // A named expression is tested by its text; a name the project does not hold is left to the editor.
+        TMRProject_ *project = App ? App->GetProject() : nullptr;
+        const TExpressionList_ *list = project ? project->Expressions1() : nullptr;
+        const QString name = StripExpressionRef(box);
+        const int index = list && !name.isEmpty() ? list->IndexOfName(name) : -1;
+        expression = index >= 0 ? list->GetItem(index)->Expression : QString();
+        named = true;
+    }
+    QString message;
+    qint32 position = 0, length = 0;
+    if (!expression.trimmed().isEmpty() &&
+        !TestExpressionOnDataItem(App, FTable, expression, message, position, length)) {
+        MessageBox(this, message, QString(), MB_ICONERROR);
+        eExpression->setFocus();
+        if (!named && position > 0)
+            eExpression->setSelection(position - 1, std::max(1, length));
+        else
+            eExpression->selectAll();
+        return;
+    }
+    SetModalResult(this, mrOk);
 }
 
 bool EditKDGSegment(QWidget *Owner, IProjectHost *Application, TColor &MainColor, IProjectDataItem *Table,

@@ -56,6 +56,9 @@ public:
     void btHatchClick();
     void btBorderClick();
     void btExpressionClick();
+    // Closes with OK unless the expression (a named one by its text) does not parse against the table: then the
+    // expression editor's message, the box focused with the fault selected, and the dialog stays open.
+    void btOKClick();
 
 private:
     IProjectHost *App;

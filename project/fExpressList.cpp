@@ -356,6 +356,18 @@ void TExpressListF::acDeleteExecute()
     TExpressionItem_ *item = ItemOf(row);
     if (!item)
         return;
+    // A layer that draws with the expression would lose it at the next save: the deletion is refused, naming them.
+    if (const QStringList layers = App ? App->LayersUsingExpression(item->ID) : QStringList(); !layers.isEmpty()) {
+        Beep();
+        TMessageCall call;
+        call.Text = FormatMessage(Text(QStringLiteral("msNoDeleteExpression")),
+                                  {item->Name, QLatin1Char('"') + layers.join(QStringLiteral("\", \"")) +
+                                                   QLatin1Char('"')});
+        call.Icon = 16;
+        call.Buttons = mbOK;
+        ShowMessageCall(call);
+        return;
+    }
     {
         QSignalBlocker block(lvExp);
         FShown = nullptr;

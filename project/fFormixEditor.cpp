@@ -1048,6 +1048,43 @@ void TFormixEditorF::btTestClick()
     }
 }
 
+bool TestExpressionOnDataItem(IProjectHost *Application, IProjectDataItem *Item, const QString &Text,
+                              QString &Message, qint32 &Position, qint32 &Length)
+{
+    Message.clear();
+    Position = Length = 0;
+    const ComPtr<IUnknown> entry = Item ? Item->GetEntry() : ComPtr<IUnknown>();
+    if (!entry || !entry.query<ITSimpleFeatureTable>())
+        return true;
+    const auto text = [Application](const char *Key) {
+        if (Application)
+            if (ComPtr<IMRLanguageManager> lm = Application->LanguageManager())
+                return lm->getText(QLatin1String(Key));
+        return QString::fromLatin1(Key);
+    };
+    try {
+        ComPtr<IFormixHandler> handler;
+        if (PrepareFormixHandlerForDataItem(Application, Item, Text, handler) != S_OK || !handler)
+            return true;
+        qint32 result = 0;
+        OleCheck(handler->test(0, 0, result));
+        if (result >= 0)
+            return true;
+        OleCheck(handler->lastErrorText(Message));
+        if (Message.isEmpty()) {
+            qint32 code = 0;
+            OleCheck(handler->lastErrorCode(code));
+            Message = text("txError") + QLatin1Char('$') + IntToHex(quint32(code), 10);
+        }
+        OleCheck(handler->errorPosition(Position));
+        OleCheck(handler->errorLength(Length));
+    } catch (...) {
+        DebugLogException(QStringLiteral("TestExpressionOnDataItem"));
+        Message = text("txUnknownError");
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Creators
 

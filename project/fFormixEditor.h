@@ -131,6 +131,11 @@ private:
     ComPtr<IADORecordset> OpenValues(QTreeWidgetItem *Node, const QString &Column, bool &OneColumn);
 };
 
+// The editor's test of an expression on a feature table of the data tree: true when it parses against the table's
+// columns, or when it cannot be tried (no item, the item is no feature table); false with the editor's message and
+// the fault's place (1-based position and length) otherwise.
+bool TestExpressionOnDataItem(IProjectHost *Application, IProjectDataItem *Item, const QString &Text,
+                              QString &Message, qint32 &Position, qint32 &Length);
 // The editor on a table of the data tree (Item may be none).
 bool EditExpressionForDataItem(QWidget *Owner, IProjectHost *Application, QString &Text, IProjectDataItem *Item);
 // The editor on an outside table (an ADO recordset shows its columns).

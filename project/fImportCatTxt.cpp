@@ -118,8 +118,10 @@ bool TImportCatTxtF::ParseFile(const QString &FileName)
 {
     QStringList lines;
     QString error;
-    if (!ReadCategoriesTextFile(FileName, lines, error))
+    if (!ReadCategoriesTextFile(FileName, lines, error)) {
+        MessageBox(parentWidget(), error, QString(), MB_ICONERROR);
         return false;
+    }
     ParseCategoriesText(lines, *Categories);
     ColorRecs.FillFromCategories(*Categories);
     PointRecs.FillFromCategories(*Categories);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QCoreApplication>
+#include <QStringDecoder>
 
 namespace {
 
@@ -263,7 +265,22 @@ bool ReadCategoriesTextFile(const QString &FileName, QStringList &Lines, QString
         Error = FileName + QStringLiteral("\r\n") + file.errorString();
         return false;
     }
-    const QString text = FromCodePage(file.readAll());
+    // A file that starts with the UTF-8 byte-order mark is UTF-8 beyond doubt (what an editor on Linux writes);
+    // any other is in the configured code page.
+    QByteArray bytes = file.readAll();
+    QString text;
+    static const char utf8Bom[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(QByteArrayView(utf8Bom, 3))) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(QByteArrayView(bytes).sliced(3));
+        if (utf8.hasError()) {
+            Error = FileName + QStringLiteral("\r\n") +
+                    QCoreApplication::translate("ImportCatTxt", "The file starts as UTF-8 but holds bytes that are no UTF-8.");
+            return false;
+        }
+    } else {
+        text = FromCodePage(bytes);
+    }
     // Line breaks as CR LF, LF or a lone CR. Other control characters but the tab go: the names and definitions
     // end up in the project file, which cannot hold them (a project saved with one would not open again).
     QString normalized = text;

@@ -945,6 +945,15 @@ bool TMRProject_::ReadProjectDef(const QDomElement &Element)
     }
     if (!read)
         ProjectDef->Clear();
+    // What the definition kept without reading it is named once; it is written back at the next save.
+    if (read && !ProjectDef->UnreadNotes.isEmpty() && FApplication) {
+        QString format = Text(QStringLiteral("msProjectDefKeptUnread"));
+        if (format.isEmpty() || format == QLatin1String("msProjectDefKeptUnread"))
+            format = QStringLiteral("The project definition holds what this version cannot read; it is kept and "
+                                    "written back unchanged: %s.");
+        FApplication->ShowWarningMsg(Text(QStringLiteral("txWarning")),
+                                     FormatMessage(format, {ProjectDef->UnreadNotes.join(QStringLiteral("; "))}));
+    }
     return read;
 }
 

@@ -13,6 +13,7 @@
 #include <QDomElement>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TActions_;
 class IProjectDataTree;
@@ -187,6 +188,8 @@ public:
     virtual bool UsesKDG(qint32 Number) { return false; }
     // The layers that show the cartodiagram of that KDG id take a fresh copy of its definition and redraw.
     virtual void RefreshKDG(qint32 Number) { }
+    // The captions of the map windows' layers that draw a value with the named expression of that ID.
+    virtual QStringList LayersUsingExpression(qint32 ID) { return {}; }
 
     // The attribute-table windows: the "DBWindows" elements read (true when the host read them), the section written
     // (true when the host wrote it), the windows the load marked activated, and every grid's waiting edits posted

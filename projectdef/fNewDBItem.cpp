@@ -746,6 +746,17 @@ void TNewDBItemF::btOKClick()
         cbColName->setFocus();
         return;
     }
+    // A table made from the definition cannot hold two columns whose names differ only in case.
+    const QString name = cbColName->currentText().trimmed();
+    for (int i = 0; Siblings && i < Siblings->Count(); ++i) {
+        const TColumnDef_ *other = Siblings->GetItem(i);
+        if (other != FColumn && other->Name.trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            MessageDlg(FormatMessage(Text(QStringLiteral("msZDBFDuplicateColumn")), {name}), TMsgDlgType::mtError,
+                       mbOK);
+            cbColName->setFocus();
+            return;
+        }
+    }
     if (rbColRes3->isChecked()) {
         const qint32 type = SelectedType();
         const qint32 precision = type == 131 ? seColSize2->value() : seColSize1->value();
@@ -810,11 +821,12 @@ void TNewDBItemF::Apply()
 
 namespace {
 bool RunColumnDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column, qint32 Geometry,
-                     bool Existing)
+                     bool Existing, const TColumnsDef_ *Columns)
 {
     if (!Column)
         return false;
     auto form = std::make_unique<TNewDBItemF>(Owner, Application, Column, Geometry);
+    form->Siblings = Columns;
     if (Existing)
         form->LoadColumn();
     if (ShowModal(form.get()) != mrOk)
@@ -825,15 +837,15 @@ bool RunColumnDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumn
 } // namespace
 
 bool EditColumnDefByDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
-                           qint32 Geometry, TColumnsDef_ *)
+                           qint32 Geometry, TColumnsDef_ *Columns)
 {
-    return RunColumnDialog(Owner, Application, Column, Geometry, true);
+    return RunColumnDialog(Owner, Application, Column, Geometry, true, Columns);
 }
 
 bool NewColumnDefByDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
-                          qint32 Geometry, TColumnsDef_ *)
+                          qint32 Geometry, TColumnsDef_ *Columns)
 {
-    return RunColumnDialog(Owner, Application, Column, Geometry, false);
+    return RunColumnDialog(Owner, Application, Column, Geometry, false, Columns);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

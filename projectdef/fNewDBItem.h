@@ -49,6 +49,9 @@ public:
     QAction *acNewI = nullptr, *acEditI = nullptr, *acDelI = nullptr, *acNewV = nullptr, *acEditV = nullptr,
             *acDelV = nullptr, *acImportV = nullptr;
 
+    // The list the column belongs to (may be none): OK refuses a name another column of it has, case ignored.
+    const TColumnsDef_ *Siblings = nullptr;
+
     // The working restrictions, made with the column's type when the dialog opens.
     std::unique_ptr<TColumnIntervalsDef_> Intervals;
     std::unique_ptr<TColumnValuesDef_> Values;
@@ -104,7 +107,8 @@ private:
     void ImportValues(const QString &FileName);
 };
 
-// The column dialog on an existing column: true when OK rewrote it. Columns is the list the column belongs to.
+// The column dialog on an existing column: true when OK rewrote it. Columns is the list the column belongs to (may
+// be none): a name another of its columns has, case ignored, is refused.
 bool EditColumnDefByDialog(QWidget *Owner, IZnackyDBFApplication *Application, TColumnDef_ *Column,
                            qint32 Geometry, TColumnsDef_ *Columns);
 // The column dialog on a fresh, empty column, which the caller adds to its list on true.

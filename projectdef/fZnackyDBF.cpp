@@ -852,6 +852,9 @@ void TZnackyDBFF::acSaveExecute()
         if (!ValidateItem())
             return;
         node->setText(0, TableNodeText(*node->Table));
+    } else if (node->Columns) {
+        if (!ValidateItem())
+            return;
     }
     SetEditing(false);
     UpdateActions();
@@ -943,6 +946,25 @@ bool TZnackyDBFF::ValidateItem()
             return false;
         }
         return true;
+    }
+    // Two columns of a table whose names differ only in case: a table made from the definition could not hold them.
+    if (const TZnackyDBFNode *columns = node->Columns ? node : AsNode(node->Table ? FindColumnsNode(node) : nullptr);
+        columns && columns->Columns) {
+        const TColumnsDef_ &list = *columns->Columns;
+        for (int i = 1; i < list.Count(); ++i)
+            for (int j = 0; j < i; ++j)
+                if (list.GetItem(i)->Name.trimmed().compare(list.GetItem(j)->Name.trimmed(), Qt::CaseInsensitive) ==
+                    0) {
+                    if (columns == node)
+                        for (int r = 0; r < lvCols->topLevelItemCount(); ++r)
+                            if (lvCols->topLevelItem(r)->data(0, Qt::UserRole).value<void *>() == list.GetItem(i))
+                                lvCols->setCurrentItem(lvCols->topLevelItem(r));
+                    MessageBox(this,
+                               FormatMessage(Text(QStringLiteral("msZDBFDuplicateColumn")),
+                                             {list.GetItem(i)->Name.trimmed()}),
+                               QString(), MB_ICONERROR);
+                    return false;
+                }
     }
     if (TTableDef_ *table = node->Table.get()) {
         TStringGrid *grid = table->Text ? gText : gTable;

@@ -4,6 +4,7 @@
 #include "foundation/uDOMUtils.h"
 #include "foundation/uVariantTools.h"
 #include "outside/uDataConvertIntf.h"
+#include "outside/uMRAdoIntf.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uSysUtils.h"
 
@@ -707,6 +708,66 @@ bool ItemAllows(const TColumnIntervalDef_ &Item, const OleVariant &Value, bool C
 
 } // namespace
 
+bool ColumnTypeHolds(qint32 ColumnType, const OleVariant &Value)
+{
+    const quint16 kind = Value.VType();
+    const bool number = kind != varBoolean && Value.IsNumeric();
+    const auto integerIn = [&](double Low, double High) {
+        if (!number)
+            return false;
+        if (Value.IsOrdinal() && kind != varUInt64) {
+            const qint64 v = Value.AsInt64();
+            return double(v) >= Low && double(v) <= High;
+        }
+        // A fraction compares by value with the column's numbers (an interval of an integer column holds 9.5).
+        const double d = Value.AsDouble();
+        return std::isfinite(d) && d >= Low && d <= High;
+    };
+    switch (ColumnType) {
+    case adTinyInt:
+        return integerIn(-128, 127);
+    case adSmallInt:
+        return integerIn(-32768, 32767);
+    case adInteger:
+        return integerIn(-2147483648.0, 2147483647.0);
+    case adBigInt:
+        return integerIn(-9223372036854775808.0, 9223372036854775807.0);
+    case adUnsignedTinyInt:
+        return integerIn(0, 255);
+    case adUnsignedSmallInt:
+        return integerIn(0, 65535);
+    case adUnsignedInt:
+        return integerIn(0, 4294967295.0);
+    case adUnsignedBigInt:
+        return integerIn(0, 18446744073709551615.0);
+    case adSingle:
+        return number && std::isfinite(Value.AsDouble()) &&
+               std::abs(Value.AsDouble()) <= double(std::numeric_limits<float>::max());
+    case adDouble:
+    case adCurrency:
+    case adDecimal:
+    case adNumeric:
+        return number && std::isfinite(Value.AsDouble());
+    case adBoolean:
+        return kind == varBoolean;
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+        return Value.IsString();
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+        return kind == varDate;
+    default:
+        return true;
+    }
+}
+
 template<class TItem>
 void TColumnItemsDef_<TItem>::Assign(const TColumRestrictsDef_ &Other)
 {
@@ -753,6 +814,8 @@ QString TColumnItemsDef_<TItem>::GetDisplayText(IMRLanguageManager *LanguageMana
 template<class TItem>
 bool TColumnItemsDef_<TItem>::IsValidValue(const OleVariant &Value) const
 {
+    if (!ColumnTypeHolds(ColumnType, Value))
+        return false;
     for (int i = 0; i < Count(); ++i)
         if (ItemAllows(*Item(i), Value, CaseSensitive))
             return true;

@@ -139,8 +139,14 @@ public:
     virtual bool CheckValue(const OleVariant &Value) const { return true; }
 };
 
+// True when a column of that database type can hold the value: a number of its range for the integer types, a
+// number for the other numeric types, a boolean, a text, a date for theirs; never Empty, NULL, an array or an
+// object. A type this check does not know (0 among them) holds every value.
+bool ColumnTypeHolds(qint32 ColumnType, const OleVariant &Value);
+
 // A list of allowed values or intervals: CaseSensitive governs every text comparison of its checks; a value is
-// allowed when one item allows it, searching from the first; an empty list allows nothing.
+// allowed when the column's type can hold it and one item allows it, searching from the first; an empty list
+// allows nothing.
 template<class TItem>
 class TColumnItemsDef_ : public TColumRestrictsDef_ {
 public:

@@ -165,6 +165,7 @@ void TColumnDef_::Assign(const TColumnDef_ &Other)
     Name = Other.Name;
     Precision = Other.Precision;
     Size = Other.Size;
+    Unread = Other.Unread;
     Restriction.reset();
     if (Other.Restriction) {
         Restriction = Other.Restriction->CreateSameKind(Type);
@@ -333,6 +334,7 @@ void TTableDef_::Assign(const TTableDef_ &Other)
         return;
     Name = Other.Name;
     NameIsNumber = Other.NameIsNumber;
+    Unread = Other.Unread;
     Geometry = Other.Geometry;
     Text = Other.Text;
     Description = Other.Description;
@@ -421,6 +423,7 @@ void TDatabaseDef_::Assign(const TDatabaseDef_ &Other)
     Name = Other.Name;
     Description = Other.Description;
     UndefinedItems = Other.UndefinedItems;
+    Unread = Other.Unread;
 }
 
 int TDatabaseDef_::IndexOfTableDef(const QString &TableName, qint32 Kind) const

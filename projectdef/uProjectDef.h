@@ -71,10 +71,27 @@ public:
     virtual void SetProjectDef(TProjectDef_ *Definition) = 0;
 };
 
+// What an element of the definition held that this version does not read: its unknown attributes and child
+// elements, and the children it could not read (a table without a name, a column without a type ...), written
+// back as read.
+struct TUnreadXML_ {
+    QList<std::pair<QString, QString>> Attributes;
+    QList<QDomElement> Elements; // each in a document of its own
+    // Notes the attributes of Element whose names are not among Known (case ignored).
+    void KeepAttributes(const QDomElement &Element, const QStringList &Known);
+    void KeepElement(const QDomElement &Element);
+    // Sets the kept attributes the element does not have and appends copies of the kept elements.
+    void WriteTo(QDomElement &Element) const;
+    bool IsEmpty() const { return Attributes.isEmpty() && Elements.isEmpty(); }
+    // "name" for each attribute, "<tag>" for each element.
+    QStringList Names() const;
+};
+
 // An item of the definition's list: a database, a free table or a free column.
 class TProjectDefItem_ {
 public:
     virtual ~TProjectDefItem_() = default;
+    TUnreadXML_ Unread;
 };
 
 class TColumnDef_ : public TProjectDefItem_ {
@@ -248,7 +265,12 @@ public:
     TTableDef_ *AddFreeTable(qint32 Geometry, bool TextTable, const OleVariant &Name);
 
     // Appends the databases, tables and columns of the element; false (nothing read) unless it is "ProjectDef".
+    // What it cannot read is kept and written back, and named once through the application's error line.
     bool LoadFromXML(const QDomElement &Element, ISubstPathManager *Paths);
+    // What the definition's own element held that this version does not read.
+    TUnreadXML_ Unread;
+    // Of the last reading: what was kept unread, one line per element ("TableDef roads: Foo, <Bar>").
+    QStringList UnreadNotes;
     void SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const;
 
     // ---- lookups (names compared ignoring case; the first match wins)

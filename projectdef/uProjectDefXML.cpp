@@ -3,6 +3,9 @@
 // assumes when they are missing; file names of libraries go through the substitute-path manager.
 #include "projectdef/uProjectDef.h"
 
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+
 #include "foundation/uDOMUtils.h"
 #include "foundation/uSmallServices.h"
 #include "outside/uMRKernelIntf.h"
@@ -101,7 +104,79 @@ void ForEachChildElement(const QDomElement &Element, Visit V)
         V(child);
 }
 
+const QStringList ColumnAttributes = {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Precision"),
+                                      QStringLiteral("Size")};
+const QStringList TableAttributes = {
+    QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Geometry"), QStringLiteral("Text"),
+    QStringLiteral("Angle"), QStringLiteral("AngleDB"), QStringLiteral("AngleKind"), QStringLiteral("Description"),
+    QStringLiteral("UseColor"), QStringLiteral("Color"), QStringLiteral("UseSymbol"), QStringLiteral("Symbol"),
+    QStringLiteral("SymbolLibrary"), QStringLiteral("ViewColorByDef"), QStringLiteral("Description1"),
+    QStringLiteral("Description2"), QStringLiteral("Description3"), QStringLiteral("DescrColor"),
+    QStringLiteral("DescrColorStyle"), QStringLiteral("DescrCount"), QStringLiteral("DescrPosition"),
+    QStringLiteral("DescrShow"), QStringLiteral("DescrStyle"), QStringLiteral("DescrStyleLib"),
+    QStringLiteral("DescrTrans"), QStringLiteral("Transparency"), QStringLiteral("MinScale"),
+    QStringLiteral("MaxScale"), QStringLiteral("Snappable"), QStringLiteral("QueryC"),
+    QStringLiteral("ColorTransfer"), QStringLiteral("ViewSymbolByDef"), QStringLiteral("SymbolTransfer"),
+    QStringLiteral("QueryS"), QStringLiteral("UndefinedItems"), QStringLiteral("Category"),
+    QStringLiteral("Subcategory"), QStringLiteral("ShowBorder"), QStringLiteral("UseBorderColor"),
+    QStringLiteral("UseBorderSymbol"), QStringLiteral("BorderColor"), QStringLiteral("BorderSymbol"),
+    QStringLiteral("ViewBorderColorByDef"), QStringLiteral("ViewBorderSymbolByDef"),
+    QStringLiteral("BorderColorTrf"), QStringLiteral("BorderColorQuery"), QStringLiteral("BorderSymbolLbr"),
+    QStringLiteral("BorderSymbolTrf"), QStringLiteral("BorderSymbolQuery")};
+const QStringList DatabaseAttributes = {QStringLiteral("Name"), QStringLiteral("Description"),
+                                        QStringLiteral("UndefinedItems")};
+
+// One line of the notes of a reading: the element, its name and what was kept of it.
+void NoteUnread(QStringList &Notes, const QString &Tag, const QString &Name, const TUnreadXML_ &Unread)
+{
+    if (!Unread.IsEmpty())
+        Notes << (Name.isEmpty() ? Tag : Tag + QLatin1Char(' ') + Name) + QStringLiteral(": ") +
+                     Unread.Names().join(QStringLiteral(", "));
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// What a reading keeps unread
+
+void TUnreadXML_::KeepAttributes(const QDomElement &Element, const QStringList &Known)
+{
+    const QDomNamedNodeMap map = Element.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        if (!Known.contains(a.name(), Qt::CaseInsensitive))
+            Attributes.append({a.name(), a.value()});
+    }
+}
+
+void TUnreadXML_::KeepElement(const QDomElement &Element)
+{
+    QDomDocument own;
+    own.appendChild(own.importNode(Element, true));
+    Elements.append(own.documentElement());
+}
+
+void TUnreadXML_::WriteTo(QDomElement &Element) const
+{
+    for (const auto &[name, value] : Attributes)
+        if (!Element.hasAttribute(name))
+            Element.setAttribute(name, value);
+    for (const QDomElement &e : Elements)
+        Element.appendChild(Element.ownerDocument().importNode(e, true));
+}
+
+QStringList TUnreadXML_::Names() const
+{
+    QStringList names;
+    for (const auto &a : Attributes)
+        names << a.first;
+    for (const QDomElement &e : Elements) {
+        const QString name = e.attribute(QStringLiteral("Name"));
+        names << QLatin1Char('<') + e.tagName() + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) +
+                     QLatin1Char('>');
+    }
+    return names;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Columns
@@ -115,6 +190,8 @@ std::unique_ptr<TColumnDef_> TColumnDef_::CreateFromXML(const QDomElement &Eleme
 
 bool TColumnDef_::LoadFromXML(const QDomElement &Element)
 {
+    Unread = {};
+    Unread.KeepAttributes(Element, ColumnAttributes);
     Name = Attr(Element, "Name");
     if (Name.isEmpty())
         return false;
@@ -128,18 +205,23 @@ bool TColumnDef_::LoadFromXML(const QDomElement &Element)
     Precision = precision;
     Size = size & 0xFF;
     Restriction.reset();
+    // The first restriction is the column's; a second one and any other element are kept as read.
     for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
+        if (Restriction) {
+            Unread.KeepElement(child);
+            continue;
+        }
         if (AnsiSameText(tag, TColumnValueDef_::ListElementName))
             Restriction = TColumnValuesDef_::CreateFromXML(child);
         else if (AnsiSameText(tag, TColumnIntervalDef_::ListElementName))
             Restriction = TColumnIntervalsDef_::CreateFromXML(child);
         else if (AnsiSameText(tag, QStringLiteral("ExpressDef")))
             Restriction = TColumnExpressionDef_::CreateFromXML(child);
-        if (Restriction) {
+        if (Restriction)
             Restriction->ColumnType = Type;
-            break;
-        }
+        else
+            Unread.KeepElement(child);
     }
     return true;
 }
@@ -153,6 +235,7 @@ void TColumnDef_::SaveToXML(QDomElement Parent) const
     SetInt(element, "Size", Size & 0xFF);
     if (Restriction)
         Restriction->SaveToXML(element);
+    Unread.WriteTo(element);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -169,6 +252,8 @@ std::unique_ptr<TTableDef_> TTableDef_::CreateFromXML(const QDomElement &Element
 
 bool TTableDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Paths)
 {
+    Unread = {};
+    Unread.KeepAttributes(Element, TableAttributes);
     qint32 type = 0;
     ReadIntOr(Element, "Type", 0, type);
     NameIsNumber = type == 1;
@@ -240,12 +325,17 @@ bool TTableDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Path
         BorderSymbolTrf = Attr(Element, "BorderSymbolTrf");
         BorderSymbolQuery = Attr(Element, "BorderSymbolQuery");
     }
+    // A column that cannot be read and any other element are kept as read.
     ForEachChildElement(Element, [this](const QDomElement &Child) {
-        if (!AnsiSameText(Child.tagName(), ColumnDefName))
+        if (!AnsiSameText(Child.tagName(), ColumnDefName)) {
+            Unread.KeepElement(Child);
             return;
+        }
         std::unique_ptr<TColumnDef_> column = TColumnDef_::CreateFromXML(Child);
         if (!column->Name.isEmpty())
             Append(std::move(column));
+        else
+            Unread.KeepElement(Child);
     });
     return true;
 }
@@ -313,6 +403,7 @@ void TTableDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
     }
     for (int i = 0; i < Count(); ++i)
         GetColumn(i)->SaveToXML(e);
+    Unread.WriteTo(e);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -329,15 +420,22 @@ std::unique_ptr<TDatabaseDef_> TDatabaseDef_::CreateFromXML(const QDomElement &E
 
 bool TDatabaseDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Paths)
 {
+    Unread = {};
+    Unread.KeepAttributes(Element, DatabaseAttributes);
     Description = Attr(Element, "Description");
     Name = Attr(Element, "Name");
     UndefinedItems = HasText(Element, "UndefinedItems");
+    // A table that cannot be read and any other element are kept as read.
     ForEachChildElement(Element, [&](const QDomElement &Child) {
-        if (!AnsiSameText(Child.tagName(), TableDefName))
+        if (!AnsiSameText(Child.tagName(), TableDefName)) {
+            Unread.KeepElement(Child);
             return;
+        }
         std::unique_ptr<TTableDef_> table = TTableDef_::CreateFromXML(Child, Paths, BasePath);
         if (!table->GetName().isEmpty())
             Append(std::move(table));
+        else
+            Unread.KeepElement(Child);
     });
     return true;
 }
@@ -350,6 +448,7 @@ void TDatabaseDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) cons
     SetOneIf(element, "UndefinedItems", UndefinedItems);
     for (int i = 0; i < Count(); ++i)
         GetTable(i)->SaveToXML(element, Paths);
+    Unread.WriteTo(element);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -360,6 +459,10 @@ bool TProjectDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Pa
     if (Element.isNull() || Element.tagName() != ProjectDefName)
         return false;
     const QString basePath = FApplication ? FApplication->ProjectTemplate() : QString();
+    Unread = {};
+    Unread.KeepAttributes(Element, {});
+    UnreadNotes.clear();
+    // What cannot be read is kept as read (a table without a name, an unknown element ...).
     ForEachChildElement(Element, [&](const QDomElement &Child) {
         const QString tag = Child.tagName();
         if (tag == DatabaseDefName) {
@@ -368,10 +471,33 @@ bool TProjectDef_::LoadFromXML(const QDomElement &Element, ISubstPathManager *Pa
             std::unique_ptr<TTableDef_> table = TTableDef_::CreateFromXML(Child, Paths, basePath);
             if (!table->GetName().isEmpty())
                 Append(std::move(table));
+            else
+                Unread.KeepElement(Child);
         } else if (tag == ColumnDefName) {
             Append(TColumnDef_::CreateFromXML(Child));
+        } else {
+            Unread.KeepElement(Child);
         }
     });
+    // The notes name each element that kept something, once.
+    NoteUnread(UnreadNotes, ProjectDefName, QString(), Unread);
+    const auto noteTable = [this](const TTableDef_ *Table) {
+        NoteUnread(UnreadNotes, TableDefName, Table->GetName(), Table->Unread);
+        for (int c = 0; c < Table->Count(); ++c)
+            NoteUnread(UnreadNotes, ColumnDefName, Table->GetName() + QLatin1Char('.') + Table->GetColumn(c)->Name,
+                       Table->GetColumn(c)->Unread);
+    };
+    for (int i = 0; i < Count(); ++i) {
+        if (const TDatabaseDef_ *database = AsDatabaseDef(i)) {
+            NoteUnread(UnreadNotes, DatabaseDefName, database->Name, database->Unread);
+            for (int t = 0; t < database->Count(); ++t)
+                noteTable(database->GetTable(t));
+        } else if (const TTableDef_ *table = AsTableDef(i)) {
+            noteTable(table);
+        } else if (const TColumnDef_ *column = AsColumnDef(i)) {
+            NoteUnread(UnreadNotes, ColumnDefName, column->Name, column->Unread);
+        }
+    }
     return true;
 }
 
@@ -386,4 +512,5 @@ void TProjectDef_::SaveToXML(QDomElement Parent, ISubstPathManager *Paths) const
         else if (const TColumnDef_ *column = AsColumnDef(i))
             column->SaveToXML(element);
     }
+    Unread.WriteTo(element);
 }

@@ -10,6 +10,7 @@
 #include "transfers/uTransfersHost.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
@@ -231,6 +232,16 @@ void TTransferListWindowF::BuildMenu()
         return;
     FMenuBuilt = true;
     CopyMenuItems(CommandBar, ListMenu);
+    // The menu's copies show the commands' keys, but the keys belong to the commands themselves: a copy that took
+    // them as its own would make every key of the window ambiguous, and no command would run.
+    for (QAction *copy : ListMenu->actions()) {
+        const auto own = std::find_if(Actions.cbegin(), Actions.cend(),
+                                      [copy](const QAction *a) { return a->objectName() == copy->objectName(); });
+        if (copy->isSeparator() || copy->objectName().isEmpty() || own == Actions.cend())
+            continue;
+        copy->setShortcutContext(Qt::WidgetShortcut);
+        connect(*own, &QAction::changed, copy, [copy] { copy->setShortcutContext(Qt::WidgetShortcut); });
+    }
     ListMenu->addSeparator();
     ListMenu->addAction(miClose);
 }

@@ -2,6 +2,8 @@
 // scale-range, grid and vector checks, what OK writes, and the transfer buttons through recording doubles.
 #include "LayerPropertiesFixture.h"
 
+#include <QToolButton>
+
 TEST_F(LayerPropertiesTest, TheProgramSetsTheEntryAndTheResultsFollowTheButtons)
 {
     EXPECT_TRUE(TLayerDialogs::HasItemDialog());
@@ -291,6 +293,12 @@ TEST_F(LayerPropertiesTest, TransferButtonsChangeTheProjectAtOnce)
         return false;
     };
     Run(Layer, [&](TMLItemProperties70F &F) {
+        // The New, Wizard, Edit and Preview buttons of the transfers show a picture (or a text), never nothing.
+        for (const char *name : {"tbColTrfNew", "tbColTrfWiz", "tbColTrfEdit", "tbColTrfPrev", "tbSymTrfNew",
+                                 "tbSymTrfWiz", "tbSymTrfEdit", "tbSymTrfPrev"}) {
+            const auto *button = findControl<QToolButton>(F, QLatin1String(name));
+            EXPECT_TRUE(!button->icon().isNull() || !button->text().isEmpty()) << name;
+        }
         click(F, "tbColTrfNew");
         EXPECT_EQ(text(F, "cbColTrfs"), "D");
         check(F, "rbCol2");

@@ -448,10 +448,14 @@ TEST_F(LegendCommandsTest, DefaultLookAndCartodiagramRefresh)
     areas->MainEntry->setProperty(QStringLiteral("KDGNumber"), OleVariant(qint32(77)));
     areas->MainEntry->setProperty(QStringLiteral("KDGShown"), OleVariant(qint32(1)));
     areas->MainEntry->setProperty(QStringLiteral("KDGObject"), OleVariant::FromUnknown(ComPtr<IUnknown>(old)));
+    Control()->Calls.clear();
     Legend->RefreshKDG(78);
     EXPECT_FALSE(areas->KDGDefinition);
+    EXPECT_FALSE(Control()->Calls.contains(QStringLiteral("Redraw(1)"))) << Control()->Calls.join(' ').toStdString();
     Legend->RefreshKDG(77);
     ASSERT_TRUE(areas->KDGDefinition);
+    // The window is drawn again with the new definition, without a command of the user.
+    EXPECT_TRUE(Control()->Calls.contains(QStringLiteral("Redraw(1)"))) << Control()->Calls.join(' ').toStdString();
     EXPECT_EQ(areas->KDGDefinition->name(), "population");
     const OleVariant object = areas->MainEntry->getProperty(QStringLiteral("KDGObject"));
     ASSERT_TRUE(object.IsInterface());

@@ -13,6 +13,7 @@
 #include "transfers/uSymbolTransfers.h"
 
 #include "foundation/uDOMUtils.h"
+#include "foundation/uMessagesList.h"
 #include "foundation/uXmlNodes.h"
 
 #include "support/EnglishTexts.h"
@@ -395,6 +396,54 @@ TEST_F(LegendPersistenceTest, AnAreaBorderByNamedExpressionWritesItsIDAndGetsIts
     third->LoadFromXML(legend);
     ASSERT_EQ(third->Count(), 1);
     EXPECT_TRUE(third->GetItemByIndex(0)->MainEntry->getProperty(QStringLiteral("Value3")).IsNull());
+}
+
+// A layer's reference to a named expression the project does not hold is kept: written back as read, named once in
+// the message pane at the reading; the layer that draws with an expression is found as its user.
+TEST_F(LegendPersistenceTest, AReferenceToNoNamedExpressionIsKeptWrittenBackAndNamedOnce)
+{
+    TExpressionList_ *expressions = App->GetProject()->Expressions1();
+    const int index = expressions->Add(QStringLiteral("count"), QStringLiteral("[CNT]"), QString());
+    const qint32 id = expressions->GetItem(index)->ID;
+    Legend->AddDataItem(Areas);
+    TMapLegendItem_ *areas = Legend->ItemByData(Areas);
+    ASSERT_NE(areas, nullptr);
+    areas->Description = QStringLiteral("Parcels");
+    const auto table = Areas->Entry.query<ITSimpleFeatureTable>();
+    ComPtr<IFormixHandler> handler;
+    ASSERT_EQ(PrepareFormixHandlerForTable(App.get(), table, QStringLiteral("[CNT]"), handler), S_OK);
+    handler->setTag(OleVariant(id));
+    areas->MainEntry->setProperty(QStringLiteral("Mode3"), OleVariant(qint32(2)));
+    areas->MainEntry->setProperty(QStringLiteral("Value3"), OleVariant::FromUnknown(ComPtr<IUnknown>(handler)));
+    EXPECT_TRUE(areas->UsesExpression(id));
+    EXPECT_FALSE(areas->UsesExpression(id + 1));
+    EXPECT_EQ(App->MapWindows->LayersUsingExpression(id), QStringList{QStringLiteral("Parcels")});
+    const QDomElement legend = Save(Legend);
+
+    const auto messages = [&] {
+        QStringList texts;
+        for (int i = 0; App->MessageList && i < App->MessageList->Count(); ++i)
+            texts << App->MessageList->GetItem(i)->Text;
+        return texts.filter(QStringLiteral("\"Parcels\" (%1)").arg(id));
+    };
+    const int before = messages().size();
+    expressions->Delete(index);
+    TMapLegend_ *copy = NewWindow()->Legend.get();
+    copy->LoadFromXML(legend);
+    ASSERT_EQ(copy->Count(), 1);
+    EXPECT_EQ(messages().size(), before + 1);
+    EXPECT_FALSE(copy->GetItemByIndex(0)->UsesExpression(id));
+
+    // Written back as read, and again after a second reading of what was written.
+    QDomDocument doc;
+    QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+    doc.appendChild(window);
+    ASSERT_TRUE(copy->SaveToXML(doc, window));
+    const QDomElement again = window.firstChildElement(QStringLiteral("MapLegend"));
+    EXPECT_EQ(again.firstChildElement("MapLegendItem").firstChildElement("ViewEntry").firstChildElement("P06").text(),
+              QString::number(id));
+    EXPECT_EQ(again.firstChildElement("MapLegendItem").firstChildElement("ViewEntry").firstChildElement("Mode3").isNull(),
+              legend.firstChildElement("MapLegendItem").firstChildElement("ViewEntry").firstChildElement("Mode3").isNull());
 }
 
 TEST_F(LegendPersistenceTest, CartodiagramsAreFoundInTheProjectsList)

@@ -43,6 +43,9 @@ struct TListHost : TTestProjectHost {
         return nullptr;
     }
     QWidget *GetMainForm() override { return MainForm; }
+    // The layers that draw with an expression, by its ID.
+    QHash<qint32, QStringList> Users;
+    QStringList LayersUsingExpression(qint32 ID) override { return Users.value(ID); }
 };
 
 QStringList Rows(QDialog &Form)
@@ -225,6 +228,30 @@ TEST_F(ExpressListWindowTest, CopyDeleteAndUnnamedItemsSurvive)
     EXPECT_EQ(Names(List), (QStringList{QStringLiteral("Area=AREA"), QStringLiteral("=LEN * 2"), QStringLiteral("Width 2=W"),
                                         QStringLiteral("Width=W"), QStringLiteral("Width 3=W")}));
     EXPECT_EQ(List.IndexOfName(QStringLiteral("Length")), -1);
+}
+
+// An expression a layer draws with would be lost at the next save: its deletion is refused with a message naming
+// the layers; an expression no layer uses is deleted.
+TEST_F(ExpressListWindowTest, DeleteRefusesAnExpressionALayerUses)
+{
+    Host.Users[List.GetItem(0)->ID] = {QStringLiteral("Parcels"), QStringLiteral("Roads")};
+    ModalScript script([&](QDialog &form) {
+        SelectRow(form, QStringLiteral("Area"));
+        click(form, "btDelete");
+        EXPECT_EQ(Selected(form), QStringLiteral("Area"));
+        SelectRow(form, QStringLiteral("Length"));
+        click(form, "btDelete");
+        EXPECT_EQ(Rows(form), (QStringList{QStringLiteral("Area|the area")}));
+        click(form, "btOK");
+    });
+    EXPECT_EQ(ShowExpressListForDataItem(nullptr, &Host, &List, 0, nullptr, QString()), -2);
+    EXPECT_EQ(script.beeps(), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text,
+              FormatMessage(EnglishText("msNoDeleteExpression"),
+                            {QStringLiteral("Area"), QStringLiteral("\"Parcels\", \"Roads\"")}));
+    EXPECT_EQ(script.messages().at(0).Icon, 16);
+    EXPECT_EQ(Names(List), (QStringList{QStringLiteral("Area=AREA"), QStringLiteral("=LEN * 2")}));
 }
 
 TEST_F(ExpressListWindowTest, RenameRefusesOtherItemsNamesAndTheEmptyName)

@@ -7,6 +7,7 @@
 #include "foundation/ButtonsEx.h"
 #include "foundation/ColorTable.h"
 #include "foundation/uSysColors.h"
+#include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRKDGDef.h"
 #include "outsidedraw/uMRKDGDraw.h"
@@ -19,6 +20,7 @@
 #include "project/uExpressionList.h"
 #include "project/uKDGList.h"
 #include "project/uKDGPictures.h"
+#include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -189,9 +192,14 @@ TEST_F(KDGDialogsTest, NewCartodiagramTakesTheNextFreeIdAndCancelAddsNothing)
             AddItem(id);
         Host.Modified = 0;
         int rows = -1;
+        QString shown;
         ModalScript script([&](QDialog &form) {
             Trigger(form, "acAdd");
             rows = RowCount(form, "lvKDG");
+            // The new row shows its cartodiagram at once.
+            const auto *lv = findControl<QTreeWidget>(form, "lvKDG");
+            if (const QTreeWidgetItem *row = lv->currentItem(); row && c.ExpectedId)
+                shown = row->text(0) + QLatin1Char('|') + row->text(1) + QLatin1Char('|') + row->text(2);
         });
         script.form([](QDialog &form) {
                   setText(form, "eName", QStringLiteral("Pop"));
@@ -207,6 +215,7 @@ TEST_F(KDGDialogsTest, NewCartodiagramTakesTheNextFreeIdAndCancelAddsNothing)
         ASSERT_EQ(List().Count(), expectedCount);
         EXPECT_EQ(rows, expectedCount);
         EXPECT_EQ(Host.Modified, c.ExpectedId ? 1 : 0);
+        EXPECT_EQ(shown, c.ExpectedId ? QStringLiteral("Pop|people|0") : QString());
         if (c.ExpectedId) {
             IMRKDGDef &d = *List().GetItem(List().Count() - 1)->Definition;
             EXPECT_EQ(d.kdgId(), c.ExpectedId);
@@ -549,6 +558,64 @@ TEST_F(KDGDialogsTest, NewSegmentTakesThePaletteColourAndEditWritesBack)
     EXPECT_EQ(d.Segments[1].Description, QStringLiteral("edited"));
     EXPECT_EQ(d.Segments[1].LineStyle, 3);
     EXPECT_EQ(d.Segments[1].LineWidth, 4);
+}
+
+// A segment whose expression does not parse against the cartodiagram's table, or names a column the table lacks,
+// is refused with the expression editor's message and the dialog stays open; a sound one (typed or named) closes it.
+TEST_F(KDGDialogsTest, SegmentWithABrokenExpressionIsRefused)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/kdgseg-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    TTestDataBuilder builder(dir.path());
+    ComPtr<ITSimpleFeatureEntry> shapes = CoTSimpleFeatureEntry::Create();
+    shapes->setProvider(PROVIDER_SHP);
+    shapes->setItemPath(builder.ShapeFolder());
+    shapes->setName(QStringLiteral("shp"));
+    shapes->connect(1);
+    ComPtr<ITSimpleFeatureTable> areas = shapes->findTableByName(QStringLiteral("areas"));
+    ASSERT_TRUE(areas);
+    TDataItem_ *table = Host.Tree.ProjectItem()
+                            ->AddChild(di_database, ComPtr<IUnknown>(shapes))
+                            ->AddChild(di_table, ComPtr<IUnknown>(areas));
+    ASSERT_EQ(Host.KernelObject->dataCollection()->insert(0, ComPtr<ITDataEntry>(shapes)), S_OK);
+    Project.Expressions1()->Add(QStringLiteral("Good"), QStringLiteral("@AREA * 2"), QString());
+    Project.Expressions1()->Add(QStringLiteral("Broken"), QStringLiteral("@NOPE + 1"), QString());
+
+    const struct {
+        const char *Expression;
+        bool Accepted;
+    } cases[] = {
+        {"@AREA + @CNT", true}, {">Good<", true},  {"", true},
+        {"@NOPE + 1", false},   {"@AREA +", false}, {">Broken<", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expression);
+        bool openAfterOK = false;
+        ModalScript script([&](QDialog &form) {
+            setText(form, "eExpression", QString::fromUtf8(c.Expression));
+            click(form, "btOK");
+            openAfterOK = form.isVisible();
+            if (openAfterOK) {
+                EXPECT_EQ(form.focusWidget(), findControl(form, "eExpression"));
+                click(form, "btCancel");
+            }
+        });
+        TColor main = clRed, second = clBlack, line = clBlack;
+        qint32 width = 0, style = 1, hatch = 0;
+        QString description, expression = QStringLiteral("kept");
+        const bool ok = EditKDGSegment(nullptr, &Host, main, table, description, expression, width, style, line,
+                                       hatch, second);
+        EXPECT_EQ(ok, c.Accepted);
+        EXPECT_EQ(expression, c.Accepted ? QString::fromUtf8(c.Expression) : QStringLiteral("kept"));
+        EXPECT_EQ(openAfterOK, !c.Accepted);
+        if (c.Accepted) {
+            EXPECT_TRUE(script.messages().isEmpty());
+        } else {
+            ASSERT_EQ(script.messages().size(), 1);
+            EXPECT_FALSE(script.messages().at(0).Text.isEmpty());
+            EXPECT_EQ(script.messages().at(0).Icon, MB_ICONERROR);
+        }
+    }
 }
 
 TEST_F(KDGDialogsTest, RefusedNewSegmentGetsNoRow)

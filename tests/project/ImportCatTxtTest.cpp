@@ -132,6 +132,46 @@ TEST(ImportCatTxtTest, TextFileIsReadInTheCodePageWithoutEmptyLines)
     EXPECT_TRUE(lines.isEmpty());
 }
 
+// A file that starts with the UTF-8 byte-order mark is read as UTF-8 whatever the code page, the mark dropped; the
+// same bytes without the mark are read in the code page; a marked file that is no UTF-8 is refused naming the file.
+TEST(ImportCatTxtTest, ByteOrderMarkedFileIsReadAsUtf8)
+{
+    QTemporaryDir dir;
+    const QString utf8Text = QStringLiteral("Komunikace\r\n\tvrstva 1\n\tD\u00e1lnice \u010c\u0159 | mline; co=3\r\n");
+    struct Case {
+        const char *File;
+        QByteArray Bytes;
+        bool Read;
+        QStringList Lines;
+    };
+    const QByteArray bom("\xEF\xBB\xBF", 3);
+    const QList<Case> cases = {
+        {"bom.txt", bom + utf8Text.toUtf8(), true,
+         {QStringLiteral("Komunikace"), QStringLiteral("\tvrstva 1"),
+          QStringLiteral("\tD\u00e1lnice \u010c\u0159 | mline; co=3")}},
+        {"nobom.txt", ToCodePage(utf8Text, 1250), true,
+         {QStringLiteral("Komunikace"), QStringLiteral("\tvrstva 1"),
+          QStringLiteral("\tD\u00e1lnice \u010c\u0159 | mline; co=3")}},
+        // UTF-8 bytes without the mark stay in the code page, as before.
+        {"utf8nobom.txt", QStringLiteral("D\u00e1l").toUtf8(), true, {QStringLiteral("D\u0102\u02c7l")}},
+        {"onlybom.txt", bom, true, {}},
+        {"badbom.txt", bom + QByteArray("D\xe1lnice\r\n"), false, {}},
+    };
+    const int saved = CurrentCodePage();
+    SetCurrentCodePage(1250);
+    for (const Case &c : cases) {
+        const QString name = dir.filePath(QString::fromLatin1(c.File));
+        WriteFile(name, c.Bytes);
+        QStringList lines;
+        QString error;
+        EXPECT_EQ(ReadCategoriesTextFile(name, lines, error), c.Read) << c.File;
+        EXPECT_EQ(lines, c.Lines) << c.File;
+        if (!c.Read)
+            EXPECT_TRUE(error.contains(name)) << error.toStdString();
+    }
+    SetCurrentCodePage(saved);
+}
+
 // Control characters (but the tab) cannot stand in the project file the categories are saved in: the import
 // drops them, so that the saved project opens again.
 TEST(ImportCatTxtTest, ControlCharactersOfTheTextFileDoNotReachTheProjectFile)

@@ -48,6 +48,8 @@ public:
     void AddRecentProject(const QString &FileName) override { Recent << FileName; }
     QStringList Errors;
     void ShowErrorMsg(const QString &, const QString &Text) override { Errors << Text; }
+    QStringList Warnings;
+    void ShowWarningMsg(const QString &, const QString &Text) override { Warnings << Text; }
     bool ReadMainMenu(const QDomElement &Element) override
     {
         Menus << Element.attribute(QStringLiteral("Name"));
@@ -621,6 +623,24 @@ TEST_F(ProjectFileTest, DefinitionSurvivesSaveAndOpen)
     EXPECT_EQ(Project->ProjectDef->AsDatabaseDef(0)->GetTable(0)->GetName(), "L0012");
     EXPECT_EQ(Project->ProjectDef->AsTableDef(2)->GetColumn(1)->Restriction->IsValidValue(OleVariant::FromI8(30000)),
               true);
+}
+
+// A definition with what this version cannot read opens with one warning naming it, and the save writes it back.
+TEST_F(ProjectFileTest, DefinitionKeepsWhatItCannotReadAndNamesItOnce)
+{
+    ASSERT_TRUE(OpenFullWith("<ProjectDef><DetabaseDef Name=\"roads.mdb\" Description=\"Roads\"><TableDef Name=\"L0012\"",
+                             "<ProjectDef Version=\"9\"><Whatever Name=\"w\"/><DetabaseDef Name=\"roads.mdb\" "
+                             "Description=\"Roads\"><TableDef Name=\"L0012\" Future=\"1\"",
+                             "", QStringLiteral("unread.xml")));
+    ASSERT_EQ(Host.Warnings.size(), 1) << Host.Warnings.join('\n').toStdString();
+    for (const char *named : {"Version", "<Whatever w>", "TableDef L0012: Future"})
+        EXPECT_TRUE(Host.Warnings.at(0).contains(QLatin1String(named))) << named << " " << Host.Warnings.at(0).toStdString();
+    ASSERT_TRUE(Project->Save());
+    QFile file(Path(QStringLiteral("unread.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char *kept : {"Version=\"9\"", "<Whatever Name=\"w\"/>", "Future=\"1\""})
+        EXPECT_TRUE(text.contains(kept)) << kept;
 }
 
 TEST_F(ProjectFileTest, NewProjectWritesOnlyMarkersAndNoBuiltInLists)

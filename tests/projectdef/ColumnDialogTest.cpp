@@ -12,6 +12,7 @@
 #include "projectdef/fNewInterval.h"
 #include "projectdef/fNewValue.h"
 #include "projectdef/fZnackyDBF.h"
+#include "platform/uSysUtils.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -83,6 +84,53 @@ TEST_F(ColumnDialogTest, NewColumnStartsAsStringOfTwentyAndNeedsAName)
     EXPECT_EQ(Column.Precision, 20);
     EXPECT_EQ(Column.Size, 0);
     EXPECT_FALSE(Column.Restriction);
+}
+
+// A name another column of the list has, whatever its case and outer blanks, is refused (a table made from the
+// definition could not hold both); the column's own name and a new name pass.
+TEST_F(ColumnDialogTest, ANameAnotherColumnHasIsRefusedWithoutRegardToCase)
+{
+    TColumnsDef_ columns;
+    for (const char *name : {"AREA_M2", "PARC_NO"}) {
+        auto column = std::make_unique<TColumnDef_>();
+        column->Name = QLatin1String(name);
+        column->Type = 129;
+        column->Precision = 20;
+        columns.Append(std::move(column));
+    }
+    TColumnDef_ *own = columns.GetItem(1);
+    const struct {
+        bool Existing;
+        const char *Name;
+        bool Accepted;
+    } cases[] = {
+        {false, "area_m2", false}, {false, " PARC_no ", false}, {false, "AREA_M3", true},
+        {true, "parc_no", true},   {true, "Area_M2", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool stayed = false;
+        ModalScript script([&](QDialog &form) {
+            setText(form, "cbColName", QString::fromUtf8(c.Name));
+            click(form, "btOK");
+            stayed = form.isVisible();
+            if (stayed)
+                click(form, "btCancel");
+        });
+        TColumnDef_ fresh;
+        const bool ok = c.Existing ? EditColumnDefByDialog(nullptr, &App, own, 1, &columns)
+                                   : NewColumnDefByDialog(nullptr, &App, &fresh, 1, &columns);
+        EXPECT_EQ(ok, c.Accepted);
+        EXPECT_EQ(stayed, !c.Accepted);
+        if (c.Accepted) {
+            EXPECT_TRUE(script.messages().isEmpty());
+        } else {
+            ASSERT_EQ(script.messages().size(), 1);
+            EXPECT_EQ(script.messages().at(0).Text,
+                      FormatMessage(ProjectDefText("msZDBFDuplicateColumn"), {QString::fromUtf8(c.Name).trimmed()}));
+        }
+    }
+    EXPECT_EQ(own->Name, QStringLiteral("parc_no"));
 }
 
 TEST_F(ColumnDialogTest, LabelsShowTheirKeysUnderlinedNotTheAmpersand)

@@ -4,6 +4,9 @@
 
 #include "outside/uComFactory.h"
 #include "outside/uDataConvertIntf.h"
+#include "outside/uMRAdoIntf.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,69 @@ TEST(ColumnIntervals, EndsTextsAndContains)
         EXPECT_EQ(defaults.LeftValue, e.Left) << e.Type;
         EXPECT_EQ(defaults.RightValue, e.Right) << e.Type;
     }
+}
+
+// A restricted column refuses every value its type cannot hold, whatever its items say: each kind of value against
+// a column of each kind, both through a list of values and through an interval that would take the value as a
+// number or a text.
+TEST(ColumnValues, ValuesTheColumnTypeCannotHoldAreRefused)
+{
+    const OleVariant date = OleVariant::FromDate(45000.5);
+    const struct {
+        const char *Name;
+        OleVariant Value;
+        bool Double, SmallInt, Text, Boolean, Date; // held by a column of that type
+    } cases[] = {
+        {"empty", OleVariant(), false, false, false, false, false},
+        {"null", OleVariant::Null(), false, false, false, false, false},
+        {"I1", OleVariant::FromI1(5), true, true, false, false, false},
+        {"UI1", OleVariant::FromUI1(5), true, true, false, false, false},
+        {"I2", OleVariant::FromI2(5), true, true, false, false, false},
+        {"UI2 70000", OleVariant::FromUI4(70000), true, false, false, false, false},
+        {"I4", OleVariant::FromI4(5), true, true, false, false, false},
+        {"I8 big", OleVariant::FromI8(5000000000LL), true, false, false, false, false},
+        {"UI8", OleVariant::FromUI8(5), true, true, false, false, false},
+        {"single", OleVariant::FromSingle(5.5f), true, true, false, false, false},
+        {"double", OleVariant::FromDouble(5.0), true, true, false, false, false},
+        {"double NaN", OleVariant::FromDouble(std::nan("")), false, false, false, false, false},
+        {"currency", OleVariant::FromCurrencyValue(5), true, true, false, false, false},
+        {"boolean", OleVariant::FromBool(true), false, false, false, true, false},
+        {"text", OleVariant::FromString("5"), false, false, true, false, false},
+        {"empty text", OleVariant::FromString(""), false, false, true, false, false},
+        {"date", date, false, false, false, false, true},
+        {"array", OleVariant::FromStringList({"5"}), false, false, false, false, false},
+        {"error", OleVariant::FromError(E_FAIL), false, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ColumnTypeHolds(adDouble, c.Value), c.Double);
+        EXPECT_EQ(ColumnTypeHolds(adSmallInt, c.Value), c.SmallInt);
+        EXPECT_EQ(ColumnTypeHolds(adVarWChar, c.Value), c.Text);
+        EXPECT_EQ(ColumnTypeHolds(adBoolean, c.Value), c.Boolean);
+        EXPECT_EQ(ColumnTypeHolds(adDate, c.Value), c.Date);
+        EXPECT_TRUE(ColumnTypeHolds(0, c.Value)) << "a type the check does not know holds everything";
+
+        // A Double column restricted to <0..10,000>: a value of another kind is refused, a number is checked.
+        TColumnIntervalsDef_ range(adDouble);
+        range.Append(Interval(adDouble, OleVariant::FromDouble(0), true, OleVariant::FromDouble(10000), true));
+        const bool inRange = c.Double && c.Value.AsDouble() >= 0 && c.Value.AsDouble() <= 10000;
+        EXPECT_EQ(range.IsValidValue(c.Value), inRange);
+        // A text column whose values are "5" and "": only texts can match.
+        TColumnValuesDef_ texts(adVarWChar);
+        texts.Append(Value(OleVariant::FromString("5"), adVarWChar, 10));
+        texts.Append(Value(OleVariant::FromString(""), adVarWChar, 10));
+        EXPECT_EQ(texts.IsValidValue(c.Value), c.Text);
+    }
+    // The checks that convert a text first still take a number given as a text.
+    TColumnIntervalsDef_ range(adDouble);
+    range.Append(Interval(adDouble, OleVariant::FromDouble(0), true, OleVariant::FromDouble(10000), true));
+    EXPECT_TRUE(range.CheckValue(OleVariant::FromString("5")));
+    EXPECT_FALSE(range.CheckValue(OleVariant::FromString("abc")));
+    EXPECT_FALSE(range.CheckValue(OleVariant::Null()));
+    // An integer column's range bounds the values it holds.
+    EXPECT_FALSE(ColumnTypeHolds(adTinyInt, OleVariant::FromI4(300)));
+    EXPECT_TRUE(ColumnTypeHolds(adTinyInt, OleVariant::FromI4(-128)));
+    EXPECT_FALSE(ColumnTypeHolds(adUnsignedTinyInt, OleVariant::FromI4(-1)));
 }
 
 TEST(ColumnExpression, AllowsEveryValue)

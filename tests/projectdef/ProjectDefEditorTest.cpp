@@ -651,6 +651,29 @@ TEST_F(ProjectDefEditorTest, SaveRefusesDuplicatesOfOneKindGroup)
     EXPECT_EQ(form.tvTree->currentItem()->text(0), QStringLiteral("Rivers"));
 }
 
+// Two columns of a table whose names differ only in case: Save of the table refuses them, naming the column.
+TEST_F(ProjectDefEditorTest, SaveRefusesColumnsNamedAlikeWithoutRegardToCase)
+{
+    TTableDef_ *table = App.Definition.AddFreeTable(3, false, OleVariant::FromString("Parcels"));
+    table->SetNameIsNumber(false);
+    for (const char *name : {"AREA_M2", "PARC_NO", "area_m2"}) {
+        auto column = std::make_unique<TColumnDef_>();
+        column->Name = QLatin1String(name);
+        column->Type = 3;
+        column->Precision = 4;
+        table->Append(std::move(column));
+    }
+    TZnackyDBFF &form = Open();
+    ModalScript script;
+    Select(QStringLiteral("Parcels"));
+    form.acEdit->trigger();
+    ASSERT_TRUE(form.Editing);
+    form.acSave->trigger();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages().at(0).Text, FormatMessage(Lang("msZDBFDuplicateColumn"), {QStringLiteral("area_m2")}));
+    EXPECT_TRUE(form.Editing);
+}
+
 TEST_F(ProjectDefEditorTest, SortKeysOrderEveryLevel)
 {
     TDatabaseDef_ *database = App.Definition.AddDatabase(QStringLiteral("b.gpkg"));

@@ -306,6 +306,59 @@ TEST(ProjectDefXML, LibraryFilesGoThroughSubstitutePaths)
     }
 }
 
+// What the definition cannot read is kept: unknown attributes and elements at every level, a table without a name
+// or with a bad geometry, a column without a type or with a bad precision, a second restriction. Written back as
+// read, each element named once in the notes; a second reading of what was written gives the same document.
+TEST(ProjectDefXML, WhatCannotBeReadIsWrittenBackAndNamedOnce)
+{
+    const QString xml = QStringLiteral(
+        "<ProjectDef Version=\"9\">"
+        "<DetabaseDef Name=\"a.mdb\" Owner=\"x\">"
+        "<TableDef Name=\"roads\" Geometry=\"2\" Future=\"1\">"
+        "<ColumnDef Name=\"A\" Type=\"3\" Precision=\"4\" Size=\"0\" Unit=\"m\">"
+        "<ValuesDef><ValueDef Precision=\"0\" Type=\"3\" Scale=\"0\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>"
+        "<IntervalsDef><IntervalDef/></IntervalsDef></ColumnDef>"
+        "<ColumnDef Name=\"NoType\" Precision=\"4\" Size=\"0\"/>"
+        "<ColumnDef Name=\"BadPrec\" Type=\"3\" Precision=\"abc\" Size=\"0\"/>"
+        "<Style Kind=\"new\"><Part/></Style>"
+        "</TableDef>"
+        "<TableDef Geometry=\"1\"/>"
+        "</DetabaseDef>"
+        "<TableDef Name=\"g\" Geometry=\"abc\"/>"
+        "<Whatever Name=\"w\">text</Whatever>"
+        "</ProjectDef>");
+    QDomDocument doc;
+    TProjectDef_ def;
+    ASSERT_TRUE(def.LoadFromXML(Parse(doc, xml), nullptr));
+    ASSERT_EQ(def.Count(), 1);
+    const TTableDef_ *roads = def.AsDatabaseDef(0)->GetTable(0);
+    ASSERT_EQ(roads->Count(), 1) << "the columns that do not read are kept, not made";
+    EXPECT_EQ(roads->GetColumn(0)->GetRestrictionKind(), 3);
+    EXPECT_EQ(def.UnreadNotes,
+              (QStringList{"ProjectDef: Version, <TableDef g>, <Whatever w>",
+                           "DetabaseDef a.mdb: Owner, <TableDef>",
+                           "TableDef roads: Future, <ColumnDef NoType>, <ColumnDef BadPrec>, <Style>",
+                           "ColumnDef roads.A: Unit, <IntervalsDef>"}));
+
+    QDomDocument first;
+    const QDomElement written = WriteDefinition(def, first);
+    const QString text = first.toString(-1);
+    for (const char *kept : {"Version=\"9\"", "Owner=\"x\"", "Future=\"1\"", "Unit=\"m\"", "<IntervalsDef>",
+                             "Name=\"NoType\"", "Precision=\"abc\"", "<Style Kind=\"new\">", "<Part/>",
+                             "<TableDef Geometry=\"1\"/>", "Geometry=\"abc\"", "<Whatever Name=\"w\">text</Whatever>"})
+        EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept << "\n" << text.toStdString();
+
+    // The editor's copies keep it too.
+    TTableDef_ copy;
+    copy.Assign(*roads);
+    EXPECT_EQ(copy.Unread.Names(), roads->Unread.Names());
+
+    TProjectDef_ again;
+    ASSERT_TRUE(again.LoadFromXML(written, nullptr));
+    QDomDocument second;
+    EXPECT_EQ(CanonicalXml(WriteDefinition(again, second)), CanonicalXml(written));
+}
+
 TEST(ProjectDefXML, WholeDefinitionRoundTrip)
 {
     TProjectDef_ def;

@@ -1,5 +1,6 @@
 // The colour transfers window over a real colour transfer list: rows, kinds, the bold default, the status bar,
 // command states, deleting with a legend's veto, properties, export and import through exchange files, placement.
+#include "TransferTestSupport.h"
 #include "support/EnglishTexts.h"
 #include "transfers/fColorTransfers.h"
 #include "colour/uColorTransfers.h"
@@ -128,6 +129,19 @@ TEST_F(ColorTransfersWindow, RowsKindsBoldDefaultAndStatus)
     // A change of the item follows through the list's event; the kind stays.
     App.Transfers.GetItem(1)->SetName(QStringLiteral("Streets"));
     EXPECT_EQ(Window->RowTexts(1).at(0), QStringLiteral("Streets"));
+}
+
+// Every key the window's menu shows runs its command when pressed in the window.
+TEST_F(ColorTransfersWindow, EveryKeyTheMenuShowsRunsItsCommand)
+{
+    AddTable(QStringLiteral("Roads"));
+    Open();
+    int keyed = 0;
+    for (QAction *a : Window->tbColTrf->actions())
+        keyed += a->shortcut().isEmpty() ? 0 : 1;
+    EXPECT_GE(keyed, 6) << "New, Wizard, Properties, Delete, Edit, Help";
+    Select({1});
+    EXPECT_EQ(MenuKeysThatMissTheirCommand(*Window, *Window->tbColTrf, Window->lvColTrfs), QStringList());
 }
 
 TEST_F(ColorTransfersWindow, WithoutTextsTheStatusAndKindsUseTheirFallbacks)

@@ -7,8 +7,12 @@
 #include "platform/uOleVariant.h"
 #include "transfers/uSymbolLibs.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QList>
+#include <QMenu>
+#include <QTest>
 #include <QRect>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -139,4 +143,35 @@ inline int AddStyleLibraryEntry(TStyleLibsList &Styles, const QString &Folder, c
     draw->BuildStyles(-1, -1);
     Styles.GetItem(index)->Draw = std::move(draw);
     return index;
+}
+
+// The keys a window's menu shows that, pressed in the window (over Focus), do not run their command exactly once:
+// "key name" for each. Every command of the menu is enabled and its handlers are replaced by a counter, so the
+// window is no use afterwards.
+inline QStringList MenuKeysThatMissTheirCommand(QWidget &Window, QMenu &Menu, QWidget *Focus)
+{
+    Window.show();
+    QApplication::setActiveWindow(&Window);
+    QCoreApplication::processEvents();
+    if (Focus)
+        Focus->setFocus();
+    QStringList missed;
+    for (QAction *shown : Menu.actions()) {
+        if (shown->shortcut().isEmpty())
+            continue;
+        QAction *own = Window.findChild<QAction *>(shown->objectName(), Qt::FindDirectChildrenOnly);
+        if (!own) {
+            missed << shown->shortcut().toString() + QStringLiteral(" (no command) ") + shown->objectName();
+            continue;
+        }
+        own->setEnabled(true);
+        QObject::disconnect(own, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        QObject::connect(own, &QAction::triggered, own, [&runs] { ++runs; });
+        QTest::keySequence(Focus ? Focus : &Window, shown->shortcut());
+        QCoreApplication::processEvents();
+        if (runs != 1)
+            missed << shown->shortcut().toString() + QLatin1Char(' ') + shown->objectName();
+    }
+    return missed;
 }

@@ -6,6 +6,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSysUtils.h"
+#include "TransferTestSupport.h"
 #include "support/EnglishTexts.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
@@ -183,6 +184,21 @@ TEST_F(TransferWindows, SymbolWindowCommandsFollowTheSelection)
     Select(window, {1});
     window.aEdit->trigger();
     EXPECT_EQ(app.Calls.last(), QStringLiteral("edit symbol 1 0"));
+}
+
+// Every key the symbol transfers window's menu shows runs its command when pressed in the window.
+TEST_F(TransferWindows, EveryKeyTheSymbolWindowsMenuShowsRunsItsCommand)
+{
+    TWindowsApplication app;
+    ASSERT_EQ(app.Symbols.AddTransfer(QStringLiteral("Roads"), QString(), false, Table()), 0);
+    TSymbolTransfersF window(nullptr);
+    window.SetApplication(&app);
+    Select(window, {0});
+    int keyed = 0;
+    for (QAction *a : window.ListMenu->actions())
+        keyed += a->shortcut().isEmpty() ? 0 : 1;
+    EXPECT_GE(keyed, 2) << "Edit and the others that carry a key";
+    EXPECT_EQ(MenuKeysThatMissTheirCommand(window, *window.ListMenu, window.lvItems), QStringList());
 }
 
 TEST_F(TransferWindows, StyleWindowRefusesStyleNamesDeletesUntilALegendUsesOne)
