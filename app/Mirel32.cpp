@@ -59,8 +59,8 @@ void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, co
 
 // The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
 // through its ordinary shut-down: the handler only writes a byte into a socket pair, whose other end the event loop
-// watches; there the edited data are saved as the rescue save saves them, and the program halts without a
-// question (no one may be there to answer): its settings are written and its runtime files removed.
+// watches; there the program ends without a question (no one may be there to answer), keeping the edited data
+// and the project's unsaved changes; its settings are written and its runtime files removed.
 int gSignalSockets[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int)
@@ -81,8 +81,7 @@ void InstallTerminationSignals(QObject *Owner)
         }
         notifier->setEnabled(false); // once: a second signal during the shut-down changes nothing
         if (AppObject) {
-            AppObject->RescueSave();
-            AppObject->Halt();
+            AppObject->EndOnSignal();
         } else {
             QCoreApplication::quit();
         }

@@ -509,6 +509,9 @@ public:
     void RescueSave();
     void ExternalClose() override;
     void Halt();
+    // A termination signal (the end of the desktop session, an interrupt): the program ends without a question,
+    // keeping the edited data and the project's unsaved changes (in "<project>.recovered.xml").
+    void EndOnSignal();
     void ReloadSymbolLibrary(const QString &Path);
     void PublishKernelObject();
     void RefreshOwnerChangeImages();
@@ -1121,12 +1124,15 @@ private:
     // about unsaved changes is not asked; the modified data are rescue-saved and the project's changes written to
     // "<project>.recovered.xml" beside it, then the ordinary close runs. True when the close was refused.
     bool CloseForSystemBroadcast();
+    // The project's unsaved changes written to "<project>.recovered.xml" beside its file (nothing when unchanged).
+    void WriteRecoveredCopy();
     void HandleOpenNewMessage(const TMessage &Msg, bool IsNew);
     void ReloadFromGlyphorShare();
     void FireNumberedEvent(qint32 Number, const OleVariant &P1, const OleVariant &P2, const OleVariant &P3);
     int FMessageHook = -1;
     QObject *FEventFilter = nullptr;
     QMetaObject::Connection FIdleConnection;
+    QMetaObject::Connection FSubWindowConnection;
     bool FInIdle = false;
     bool FIdleRequested = false;
     bool FWorkSinceIdle = false;

@@ -29,6 +29,7 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
+#include <QMdiArea>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -163,6 +164,11 @@ void TMirel32_::InstallApplicationHandlers()
     if (TMainF *mainForm = MainForm()) {
         SetWindowHandler(WidgetHandle(mainForm), [this](TMessage &Msg) { return HandleMainFormMessage(Msg); });
         mainForm->OnDropFiles = [this](const QStringList &Paths) { DropFiles(Paths); };
+        // The commands' states depend on the active window (an attribute window's "Show selection in map", the
+        // map commands): another window made active makes them stale, whatever kind it is.
+        if (mainForm->MDIClient && !FSubWindowConnection)
+            FSubWindowConnection = QObject::connect(mainForm->MDIClient, &QMdiArea::subWindowActivated, this,
+                                                    [this](QMdiSubWindow *) { ActionsUpdated = false; });
     }
     if (!FIdleConnection)
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
@@ -179,6 +185,9 @@ void TMirel32_::RemoveApplicationHandlers()
     if (FIdleConnection)
         QObject::disconnect(FIdleConnection);
     FIdleConnection = {};
+    if (FSubWindowConnection)
+        QObject::disconnect(FSubWindowConnection);
+    FSubWindowConnection = {};
     if (FMessageHook >= 0)
         RemoveMessageHook(FMessageHook);
     FMessageHook = -1;
@@ -668,6 +677,39 @@ bool TMirel32_::CloseApplicationWindow()
     return false;
 }
 
+void TMirel32_::WriteRecoveredCopy()
+{
+    TMRProject_ *project = Project;
+    if (!project || !project->Changed())
+        return;
+    if (!project->FileName.isEmpty() && QFileInfo(project->FileName).isFile()) {
+        const QFileInfo file(project->FileName);
+        const QString copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".recovered.xml"));
+        Guarded([&] {
+            if (project->SaveToFile(copy))
+                Log(48, 0, QStringLiteral("The project's unsaved changes were written to ") + copy);
+        });
+    } else {
+        Log(48, 0, QStringLiteral("The changes of a project never saved are dropped at the close without a question"));
+    }
+}
+
+void TMirel32_::EndOnSignal()
+{
+    Log(48, 0, QStringLiteral("Ending on a termination signal"));
+    // Nobody may be there to answer a question: a running command is cancelled rather than asked about, the
+    // edited data are saved as the rescue save saves them, the project's changes go to the recovered copy, and the
+    // program halts (settings written, runtime files removed).
+    Guarded([this] {
+        qint32 active = -1;
+        if (KernelIntf && SUCCEEDED(KernelIntf->activeCommand(active)) && active >= 0)
+            KernelIntf->cancelActiveCommand();
+    });
+    RescueSave();
+    WriteRecoveredCopy();
+    Halt();
+}
+
 bool TMirel32_::CloseForSystemBroadcast()
 {
     // Nobody may be there to answer the question about unsaved changes: the close runs to its end without it. The
@@ -678,16 +720,7 @@ bool TMirel32_::CloseForSystemBroadcast()
         return CloseApplicationWindow();
     Log(48, 0, QStringLiteral("Close broadcast with unsaved changes"));
     RescueSave();
-    if (!project->FileName.isEmpty() && QFileInfo(project->FileName).isFile()) {
-        const QFileInfo file(project->FileName);
-        const QString copy = file.dir().filePath(file.completeBaseName() + QStringLiteral(".recovered.xml"));
-        Guarded([&] {
-            if (project->SaveToFile(copy))
-                Log(48, 0, QStringLiteral("The project's unsaved changes were written to ") + copy);
-        });
-    } else {
-        Log(48, 0, QStringLiteral("The changes of a project never saved are dropped at the close broadcast"));
-    }
+    WriteRecoveredCopy();
     const qint32 queryWas = project->CloseQueryPar;
     project->CloseQueryPar = 1; // no question: the changes are kept above
     const bool refused = CloseApplicationWindow();

@@ -1274,14 +1274,22 @@ HRESULT TMapWindow_::ViewPortToClipboard(qint32 Flags, const OleVariant &GeoRect
             return E_INVALIDARG;
         QRectF pixels;
         OleCheck(trf->ExtentToPixels(vMin, hMin, vMax - vMin, hMax - hMin, pixels));
-        const QRect r = pixels.toAlignedRect();
+        // The extent's pixels of the window's client, rounded to the nearest (outward rounding made a view's own
+        // extent a pixel wider and taller than the view).
+        const QRect r = pixels.toRect();
         QImage bitmap(std::max(1, r.width()), std::max(1, r.height()), QImage::Format_RGB32);
         bitmap.fill(Qt::white);
         if (TMirOcxCtr *control = MapOcx()) {
+            // The drawing bitmap may be larger than the client: the client's corner lies at its offset in it.
+            const QPointF offset = control->BitmapOffset();
             QPainter p(&bitmap);
-            p.drawImage(QRect(QPoint(0, 0), bitmap.size()), control->Bitmap(), r);
+            p.drawImage(QPointF(0, 0), control->Bitmap(),
+                        QRectF(QPointF(r.topLeft()) + offset, QSizeF(bitmap.size())));
         }
-        QGuiApplication::clipboard()->setImage(bitmap);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setImage(bitmap);
+        if (clipboard->image().isNull())
+            return E_FAIL; // the clipboard took nothing: no success is claimed
         return S_OK;
     } catch (...) {
         return E_UNEXPECTED;

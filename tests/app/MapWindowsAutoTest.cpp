@@ -23,6 +23,9 @@
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
+#include <QClipboard>
+#include <QSet>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -763,6 +766,8 @@ TEST_F(MapWindowsAutoTest, ShowSelectionInMapDrawsTheActiveAttributeWindowsSelec
     TAction_ *show = actions->FindAction(QStringLiteral("showSelectionInMap"));
     ASSERT_TRUE(show);
     const ComPtr<IMapWindow> map = AddShowing({Areas});
+    App->UpdateActions();
+    EXPECT_FALSE(show->Enabled) << "a map window is active";
     TDBWindow_ *table = App->DBWindows->AddByDataItem(Areas);
     ASSERT_TRUE(table);
     table->SetActive();
@@ -778,3 +783,36 @@ TEST_F(MapWindowsAutoTest, ShowSelectionInMapDrawsTheActiveAttributeWindowsSelec
 }
 
 } // namespace
+
+// The clipboard copy of a view is what the window shows there, at the view's size: its own view equals the
+// client's picture pixel for pixel, also when the drawing bitmap is larger than the client.
+TEST_F(MapWindowsAutoTest, ViewPortToClipboardCopiesWhatTheWindowShows)
+{
+    const ComPtr<IMapWindow> window = AddShowing({Areas});
+    TMapWindow_ *w = window->MapWindow();
+    ASSERT_TRUE(w && w->MapOcx());
+    for (const double scale : {0.0, 7777.0}) {
+        SCOPED_TRACE(scale);
+        HRESULT result = -1;
+        if (scale > 0) {
+            ASSERT_EQ(window->put_scale(scale), S_OK);
+            Drawn(window);
+        }
+        double hMin = 0, vMin = 0, hSize = 0, vSize = 0;
+        qint32 cs = 0, shownScale = 0;
+        ASSERT_EQ(window->currentViewPort(hMin, vMin, hSize, vSize, cs, shownScale, result), S_OK);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_EQ(window->viewPortToClipboard(0, Doubles({hMin, vMin, hMin + hSize, vMin + vSize}), result), S_OK);
+        EXPECT_EQ(result, S_OK);
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = w->MapOcx()->ClientImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(copied.size(), shown.size());
+        EXPECT_TRUE(copied == shown) << "the copy differs from the window's picture";
+        // Not the background alone: the areas are in it.
+        QSet<QRgb> colours;
+        for (int y = 0; y < copied.height(); y += 4)
+            for (int x = 0; x < copied.width(); x += 4)
+                colours.insert(copied.pixel(x, y));
+        EXPECT_GT(colours.size(), 1);
+    }
+}

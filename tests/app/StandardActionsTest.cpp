@@ -146,6 +146,10 @@ TEST_F(StandardActionsTest, EveryServedCommandIsReachedFromAMenuToolbarOrPopup)
         QStringLiteral("setView"),
         QStringLiteral("legendItemOrder"),      // the legend manager's buttons
         QStringLiteral("findNewVersion"),       // Help > the update check, shown with the Czech texts only
+        QStringLiteral("saveSnapParams"),       // the snap, line-creation and edit-parameter panels' own buttons
+        QStringLiteral("saveCreateLineParams"),
+        QStringLiteral("writeEditParams"),
+        QStringLiteral("vyberParcelObdelnikem"), // the cadastral connector's selection by a rectangle (its clients)
     };
     QStringList unreached;
     for (qint32 i = 0; i < commands->count(); ++i) {

@@ -1,5 +1,6 @@
-// The README's examples of mirelctl, run by a shell as they are written there, against the program mirel32 started
-// on the test's bus: every command succeeds and prints what its comment says it prints.
+// The automation reference's examples of mirelctl (docs/automation.md), run by a shell as they are written there,
+// against the program mirel32 started on the test's bus: every command succeeds and prints what its comment says
+// it prints.
 #include "BusTestSupport.h"
 
 #include <QDBusConnectionInterface>
@@ -10,10 +11,10 @@
 
 namespace {
 
-// The shell block that follows the line Heading in the README; empty when there is none.
+// The shell block that follows the line Heading in the automation reference; empty when there is none.
 QString ReadmeShellBlock(const QString &Heading)
 {
-    QFile file(QStringLiteral(MIREL_SOURCE_DIR "/README.md"));
+    QFile file(QStringLiteral(MIREL_SOURCE_DIR "/docs/automation.md"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QString text = QString::fromUtf8(file.readAll());

@@ -326,7 +326,7 @@ TEST_F(ColorSymbolSettTest, PreviewDrawsTheLibrarySymbolOverTheBackground)
 
     // An unknown number leaves the painter nothing to draw.
     TSymbolTransferDraw *draw = GetSymLibDraw(Host.Libs.GetItem(0), 1);
-    EXPECT_EQ(draw->GetCount(), 6); // one sample per code of the library's point range 0..5
+    EXPECT_EQ(draw->GetCount(), int(library->Points->Count())); // one sample per point symbol the library has
     QPainter g(&image);
     draw->Painter->setSymbolNumber(12345);
     EXPECT_EQ(draw->Painter->paint(g, QRect(0, 0, 10, 10)), S_FALSE);
