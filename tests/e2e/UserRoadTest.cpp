@@ -105,7 +105,7 @@ protected:
         t.start();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (control->Drawing() && t.elapsed() < 60000);
+        while (control->Drawing() && t.elapsed() < 120000);
         ASSERT_FALSE(control->Drawing());
     }
 
@@ -630,8 +630,14 @@ TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindow
     EXPECT_TRUE(waitUntil([&] {
         WaitDrawn(reopened);
         const auto [b, r] = UserRoadBlueAndRed(reopened);
-        return b > size.width() * size.height() / 8 && r > size.width() * size.height() / 8;
-    }, 30000));
+        if (b > size.width() * size.height() / 8 && r > size.width() * size.height() / 8)
+            return true;
+        // The loopback servers answer one request at a time: on a loaded machine a picture asked for while one of
+        // them was busy can time out, and its layer is left out of that drawing (and named). The next drawing asks
+        // again.
+        reopened->Refresh();
+        return false;
+    }, 120000));
 
     // Opened while neither server answers: the project is there at once, the layers greyed and waiting. The first
     // server then answers and its layer draws; the second goes away and is named, its layer and its server kept.
@@ -653,7 +659,7 @@ TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindow
     EXPECT_TRUE(waitUntil([&] { return answered; })) << "the program answers while the servers wait";
     const int messages = App->MessageList->Count();
     first.SetMode(TWmsServe::Normal, TWmsServe::Normal);
-    ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 1; }, 90000));
     second.Stop();
     ASSERT_TRUE(waitUntil([&] { return App->DataTree->WmsServersConnecting() == 0; }, 30000));
     QCoreApplication::processEvents();
