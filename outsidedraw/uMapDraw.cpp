@@ -1831,35 +1831,14 @@ QImage RasterPicture(GDALDataset *ds, qint32 x0, qint32 y0, qint32 xs, qint32 ys
     return img;
 }
 
+QPolygonF RasterOutlineInView(const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds);
+
 // The outline of the raster's pixel grid in the view, its sides followed through the entry's transformation.
 void DrawRasterEdge(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, GDALDataset *ds)
 {
-    double gt[6];
-    if (ds->GetGeoTransform(gt) != CE_None) { // the pixel grid, 1 unit per pixel from 0, 0 upwards
-        gt[0] = 0, gt[1] = 1, gt[2] = 0, gt[3] = ds->GetRasterYSize(), gt[4] = 0, gt[5] = -1;
-    }
-    const double rw = ds->GetRasterXSize(), rh = ds->GetRasterYSize();
-    const bool transformed = e.Transformation.IsNeeded();
-    const int steps = transformed ? 32 : 1;
-    std::vector<double> hs, vs;
-    const double corners[5][2] = {{0, 0}, {rw, 0}, {rw, rh}, {0, rh}, {0, 0}};
-    for (int side = 0; side < 4; ++side)
-        for (int k = 0; k < steps; ++k) {
-            const double t = double(k) / steps;
-            const double x = corners[side][0] + t * (corners[side + 1][0] - corners[side][0]);
-            const double y = corners[side][1] + t * (corners[side + 1][1] - corners[side][1]);
-            hs.push_back(gt[0] + x * gt[1] + y * gt[2]);
-            vs.push_back(gt[3] + x * gt[4] + y * gt[5]);
-        }
-    if (transformed) {
-        const TEntryTransformation &t = e.Transformation;
-        if (t.Foreign ? t.Foreign->transformPoints(hs.data(), vs.data(), qint32(hs.size())) != 0
-                      : t.Transform.Transform(hs.data(), vs.data(), hs.size()) != 0)
-            return; // a corner without an image in the view's system
-    }
-    QPolygonF outline;
-    for (size_t i = 0; i < hs.size(); ++i)
-        outline << view.MapToPixel(vs[i], hs[i]);
+    const QPolygonF outline = RasterOutlineInView(view, e, ds);
+    if (outline.isEmpty())
+        return; // a corner without an image in the view's system
     if (e.EdgeLibrary && e.EdgeSymbol >= 0) {
         // The edge's line symbol along the closed outline, as the symbol painter draws lines.
         QPolygonF closed = outline;

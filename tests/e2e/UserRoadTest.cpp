@@ -520,17 +520,6 @@ std::function<QImage(const QMap<QString, QString> &)> HalfPicture(bool Left, QCo
     };
 }
 
-// The server items of the data tree, in its order.
-QList<TDataItem_ *> WmsServerItems(TDataTree_ *Tree)
-{
-    QList<TDataItem_ *> servers;
-    TDataItem_ *root = Tree->ProjectItem();
-    for (int i = 0; i < root->GetChildCount(); ++i)
-        if (root->GetChildItem(i)->Kind == di_WMSServer)
-            servers << root->GetChildItem(i);
-    return servers;
-}
-
 TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindowIsFittedToThem)
 {
     TLocalWmsServer first, second;
