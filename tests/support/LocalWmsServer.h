@@ -115,9 +115,13 @@ protected:
                         send(socket.get(), "200 OK", "text/xml", document);
                 held.clear();
             }
-            if (!server.waitForNewConnection(50))
+            // One wait may accept several connections at once: those already taken are served before waiting for
+            // another, or they would sit in the queue until a later client happens to connect.
+            if (!server.hasPendingConnections() && !server.waitForNewConnection(50))
                 continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            if (!socket)
+                continue;
             QByteArray request;
             QElapsedTimer t;
             t.start();
