@@ -456,6 +456,8 @@ public:
     bool SaveUserToolbar(QDomDocument &Document);
     void RecentProjectMenuClick(QAction *Item);
     void LinkedFileMenuClick(QAction *Item);
+    // The view-ports list: the active map window takes the named view port and is redrawn.
+    void ViewPortMenuClick(QAction *Item);
     // The data tree's edited database changed (nil: none is edited): the kernel is told its entry.
     void EditedDatabaseChanged(TDataItem_ *Item);
     void CategoriesMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool DoubleClick);

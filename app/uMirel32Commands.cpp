@@ -22,6 +22,8 @@
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
+#include "project/uMRFileList.h"
+#include "project/uViewPorts.h"
 #include "colour/fColorLists.h"
 #include "colour/uColorLists.h"
 #include "project/uCategories.h"
@@ -478,6 +480,27 @@ void TMirel32_::FillListMenu(QMenu *Menu)
                         if (toolbar)
                             toolbar->setVisible(Checked);
                     });
+                }
+            } else if (code == -1 && Project && Project->LinkedFiles()) {
+                TMRFileList_ *files = Project->LinkedFiles();
+                for (int f = 0; f < files->Count(); ++f) {
+                    const TMRFileItem_ *file = files->GetItem(f);
+                    QAction *entry = add(QFileInfo(file->FileName).fileName());
+                    SetControlImageIndex(entry, file->ShellInfo.IconIndex, files->SmallImages);
+                    QObject::connect(entry, &QAction::triggered, this, [this, entry] { LinkedFileMenuClick(entry); });
+                }
+            } else if (code == -4 && Project && Project->NamedViewPorts()) {
+                TNamedViewPorts_ *ports = Project->NamedViewPorts();
+                const ComPtr<IMRCSManager> cs = Kernel() ? Kernel()->csManager() : nullptr;
+                for (int v = 0; v < ports->Count(); ++v) {
+                    const TViewPort_ *port = ports->GetItem(v);
+                    QString system = cs ? cs->csName(port->CoordSys) : QString();
+                    if (system.isEmpty())
+                        system = QString::number(port->CoordSys);
+                    add(port->Description + QStringLiteral("  (1:") + FormatFloat(QStringLiteral("#,##0"), port->Scale)
+                        + QStringLiteral(" - ") + system + QStringLiteral(")"));
+                    QAction *entry = entries.last();
+                    QObject::connect(entry, &QAction::triggered, this, [this, entry] { ViewPortMenuClick(entry); });
                 }
             } else if (code == -5 && VariantList) {
                 QWidget *active = ActiveMDIForm();

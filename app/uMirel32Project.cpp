@@ -21,6 +21,8 @@
 #include "foundation/uToolBars.h"
 #include "foundation/uUserToolBar.h"
 #include "mapwindows/uMapWindows.h"
+#include "mapwindows/uMapWindow.h"
+#include "project/uViewPorts.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uSubstPathManager.h"
 #include "outside/uXMLMirelIntf.h"
@@ -944,12 +946,37 @@ void TMirel32_::LinkedFileMenuClick(QAction *Item)
         const int index = Item->objectName().mid(1).toInt(&ok);
         if (!ok || index < 0 || index >= Project->LinkedFiles()->Count())
             return;
+        TMRFileItem_ *file = Project->LinkedFiles()->GetItem(index);
         PushCursor(crHourGlass);
-        const QString file = Project->LinkedFiles()->GetItem(index)->FileName;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        const bool opened = file->Open(GetMainForm());
         PopCursor();
+        if (!opened) {
+            Beep();
+            MessageBox(GetMainForm(), FormatS(GetLangText(QStringLiteral("msNoFileOpen"),
+                                                          QStringLiteral("The file %s does not exist.")),
+                                              {file->FileName}),
+                       QString(), MB_OK | MB_ICONERROR);
+        }
     } catch (...) {
-        // A linked-file click ignores any exception: the menu stays as it is.
+        DebugLogException(QStringLiteral("TMirel32_.LinkedFileMenuClick"));
+    }
+}
+
+void TMirel32_::ViewPortMenuClick(QAction *Item)
+{
+    try {
+        if (!Item || ControlTag(Item) != -4 || !Project || !Project->NamedViewPorts())
+            return;
+        bool ok = false;
+        const int index = Item->objectName().mid(1).toInt(&ok);
+        TNamedViewPorts_ *ports = Project->NamedViewPorts();
+        TMapWindow_ *window = ActiveMapWindow();
+        if (!ok || index < 0 || index >= ports->Count() || !window)
+            return;
+        window->SetViewPort(ports->GetItem(index), 1);
+        window->Refresh();
+    } catch (...) {
+        DebugLogException(QStringLiteral("TMirel32_.ViewPortMenuClick"));
     }
 }
 

@@ -13,6 +13,9 @@
 #include "project/uViewPorts.h"
 #include "outside/uComFactory.h"
 #include "platform/uMessageBus.h"
+#include "platform/uShell.h"
+#include "foundation/uActions.h"
+#include "project/uMRFileList.h"
 #include "platform/uSysUtils.h"
 #include "project/uMRProject.h"
 #include "support/ModalScript.h"
@@ -495,6 +498,82 @@ TEST_F(ViewPortsListTest, PlacementAndColumnWidthsAreStored)
         EXPECT_EQ(f.lvList->columnWidth(1), 123);
         EXPECT_EQ(f.lvList->columnWidth(2), 150) << "a missing value keeps the default";
     }, modal);
+}
+
+// The standard menus' list of named views: each view with its scale and system, shown in the active window when
+// chosen; the linked files' list in the File menu opens the file chosen, and names one that went.
+// The same over the standard environment's menus.
+class ViewPortsMenuTest : public ViewPortsListTest {
+protected:
+    QString StandardProjectFile() const override { return DefaultProjectDocument(); }
+};
+
+TEST_F(ViewPortsMenuTest, TheMenusListTheNamedViewsAndTheLinkedFiles)
+{
+    // The submenu of the main menu bar holding the list's placeholder.
+    const auto menuWithList = [this](qint32 Code) -> QMenu * {
+        for (QAction *top : Main->MainMenuBar->actions())
+            if (QMenu *menu = top->menu())
+                for (QAction *item : menu->actions())
+                    if (ControlTag(item) == Code)
+                        return menu;
+        return nullptr;
+    };
+    const auto listed = [](QMenu *Menu, qint32 Code) {
+        QList<QAction *> items;
+        for (QAction *item : Menu->actions())
+            if (ControlTag(item) == Code)
+                items << item;
+        return items;
+    };
+    QMenu *map = menuWithList(-4);
+    ASSERT_NE(map, nullptr) << "no menu lists the named views";
+    emit map->aboutToShow();
+    ASSERT_EQ(listed(map, -4).size(), 1);
+    EXPECT_EQ(listed(map, -4).at(0)->text(), App->GetLangText(QStringLiteral("miEmpty")));
+    EXPECT_FALSE(listed(map, -4).at(0)->isEnabled());
+
+    TMapWindow_ *window = AddWindow();
+    window->GetForm()->activateWindow();
+    List()->Add(QStringLiteral("Castle"), CS, 100, 200, 300, 400, 5000, 30);
+    List()->Add(QStringLiteral("Whole land"), CS, 0, 0, 9000, 9000, 1234567, 0);
+    emit map->aboutToShow();
+    const QList<QAction *> views = listed(map, -4);
+    ASSERT_EQ(views.size(), 2);
+    const QString system = RecKernel->csManager()->csName(CS);
+    EXPECT_EQ(views.at(0)->text(), QStringLiteral("Castle  (1:5,000 - ") + system + QStringLiteral(")"));
+    EXPECT_EQ(views.at(1)->text(), QStringLiteral("Whole land  (1:1,234,567 - ") + system + QStringLiteral(")"));
+    ASSERT_EQ(App->ActiveMapWindow(), window);
+    ControlOf(window)->Calls.clear();
+    views.at(0)->trigger();
+    EXPECT_EQ(ControlOf(window)->Calls.filter(QStringLiteral("SetExtent(200,100,400,300,")).size(), 1)
+        << ControlOf(window)->Calls.join(' ').toStdString();
+
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("report.txt")), gone = dir.filePath(QStringLiteral("gone.txt"));
+    for (const QString &file : {kept, gone}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        App->Project->LinkedFiles()->AddFile(file);
+    }
+    QMenu *file = menuWithList(-1);
+    ASSERT_NE(file, nullptr) << "no menu lists the linked files";
+    emit file->aboutToShow();
+    const QList<QAction *> files = listed(file, -1);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(0)->text(), QStringLiteral("report.txt"));
+    EXPECT_EQ(files.at(1)->text(), QStringLiteral("gone.txt"));
+    QStringList opened;
+    SetShellRecorder([&opened](const QString &Target) { opened << Target; });
+    files.at(0)->trigger();
+    EXPECT_EQ(opened, QStringList{kept});
+    QFile::remove(gone);
+    ModalScript modal;
+    files.at(1)->trigger();
+    SetShellRecorder(nullptr);
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(modal.messages().size(), 1);
+    EXPECT_TRUE(modal.messages().at(0).Text.contains(gone)) << modal.messages().at(0).Text.toStdString();
 }
 
 } // namespace
