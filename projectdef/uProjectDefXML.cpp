@@ -201,6 +201,11 @@ bool TColumnDef_::LoadFromXML(const QDomElement &Element)
         Name.clear();
         return false;
     }
+    // A size is one byte: a larger or negative one is not this column's, and is kept as read rather than cut.
+    if (size < 0 || size > 0xFF) {
+        Name.clear();
+        return false;
+    }
     Type = type;
     Precision = precision;
     Size = size & 0xFF;

@@ -307,8 +307,9 @@ TEST(ProjectDefXML, LibraryFilesGoThroughSubstitutePaths)
 }
 
 // What the definition cannot read is kept: unknown attributes and elements at every level, a table without a name
-// or with a bad geometry, a column without a type or with a bad precision, a second restriction. Written back as
-// read, each element named once in the notes; a second reading of what was written gives the same document.
+// or with a bad geometry, a column without a type, with a bad precision or a size beyond a byte, a second
+// restriction. Written back as read, each element named once in the notes; a second reading of what was written
+// gives the same document.
 TEST(ProjectDefXML, WhatCannotBeReadIsWrittenBackAndNamedOnce)
 {
     const QString xml = QStringLiteral(
@@ -320,6 +321,7 @@ TEST(ProjectDefXML, WhatCannotBeReadIsWrittenBackAndNamedOnce)
         "<IntervalsDef><IntervalDef/></IntervalsDef></ColumnDef>"
         "<ColumnDef Name=\"NoType\" Precision=\"4\" Size=\"0\"/>"
         "<ColumnDef Name=\"BadPrec\" Type=\"3\" Precision=\"abc\" Size=\"0\"/>"
+        "<ColumnDef Name=\"Wide\" Type=\"5\" Precision=\"2\" Size=\"300\"/>"
         "<Style Kind=\"new\"><Part/></Style>"
         "</TableDef>"
         "<TableDef Geometry=\"1\"/>"
@@ -337,14 +339,14 @@ TEST(ProjectDefXML, WhatCannotBeReadIsWrittenBackAndNamedOnce)
     EXPECT_EQ(def.UnreadNotes,
               (QStringList{"ProjectDef: Version, <TableDef g>, <Whatever w>",
                            "DetabaseDef a.mdb: Owner, <TableDef>",
-                           "TableDef roads: Future, <ColumnDef NoType>, <ColumnDef BadPrec>, <Style>",
+                           "TableDef roads: Future, <ColumnDef NoType>, <ColumnDef BadPrec>, <ColumnDef Wide>, <Style>",
                            "ColumnDef roads.A: Unit, <IntervalsDef>"}));
 
     QDomDocument first;
     const QDomElement written = WriteDefinition(def, first);
     const QString text = first.toString(-1);
     for (const char *kept : {"Version=\"9\"", "Owner=\"x\"", "Future=\"1\"", "Unit=\"m\"", "<IntervalsDef>",
-                             "Name=\"NoType\"", "Precision=\"abc\"", "<Style Kind=\"new\">", "<Part/>",
+                             "Name=\"NoType\"", "Precision=\"abc\"", "Size=\"300\"", "<Style Kind=\"new\">", "<Part/>",
                              "<TableDef Geometry=\"1\"/>", "Geometry=\"abc\"", "<Whatever Name=\"w\">text</Whatever>"})
         EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept << "\n" << text.toStdString();
 
