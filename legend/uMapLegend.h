@@ -18,6 +18,7 @@
 #include <QDomElement>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -127,6 +128,9 @@ public:
     void CreateKDGDefinition();
     void ClearKDGDefinition();
     void PrepareKDGExpressions();
+    // Names in the message pane, once each, the cartodiagram's segments whose expressions do not read.
+    void ReportBrokenKDGSegments();
+    QSet<QString> ReportedKDGSegments;
     void NotifyMapChanged();
     // Gives the name to every view entry of the layer that exists.
     void SetEntryNames(const QString &Name);

@@ -13,8 +13,10 @@
 #include "outside/uMRWmsIntf.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "platform/uClock.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 #include "project/uExpressionList.h"
+#include "project/fEditKDGSegment.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "transfers/uSymbolLibs.h"
@@ -896,6 +898,45 @@ void TMapLegendItem_::PrepareKDGExpressions()
         QString text;
         KDGDefinition->segmentExpression(i, text);
         prepare(text, [&](const OleVariant &h) { KDGDefinition->setSegmentHandler(i, h); });
+    }
+    ReportBrokenKDGSegments();
+}
+
+void TMapLegendItem_::ReportBrokenKDGSegments()
+{
+    ILegendHost *app = Host();
+    IProjectHost *project = app ? app->ProjectHost() : nullptr;
+    const auto table = DataEntry ? DataEntry.query<ITSimpleFeatureTable>() : ComPtr<ITSimpleFeatureTable>();
+    IProjectDataTree *tree = project ? project->ProjectDataTree() : nullptr;
+    IProjectDataItem *item = tree && table ? tree->FindTable(table->cacheName()) : nullptr;
+    if (!item || !KDGDefinition)
+        return;
+    try {
+        const TMRKDGData data = KDGDefinition->data();
+        for (qsizetype i = 0; i < data.Segments.size(); ++i) {
+            QString text = data.Segments[i].Expression, message;
+            if (!data.Segments[i].ExpressionName.isEmpty())
+                text = QStringLiteral(">") + data.Segments[i].ExpressionName + QStringLiteral("<");
+            qint32 position = 0, length = 0;
+            if (TestKDGSegmentExpression(project, item, text, message, position, length))
+                continue;
+            // Once for each layer, segment and text while the program runs: a segment is drawn as nothing.
+            const QString key = data.Name + QLatin1Char('\n') + QString::number(i) + QLatin1Char('\n') + text;
+            if (ReportedKDGSegments.contains(key))
+                continue;
+            ReportedKDGSegments.insert(key);
+            const QString segment = data.Segments[i].Description.isEmpty() ? QString::number(i + 1)
+                                                                           : data.Segments[i].Description;
+            app->ShowMsg(48, 0,
+                         FormatMessage(app->GetLangText(QStringLiteral("msKDGSegmentNotRead"),
+                                                        QStringLiteral("The cartodiagram %s of the layer %s: the "
+                                                                       "segment %s is drawn as nothing, its "
+                                                                       "expression %s does not read: %s")),
+                                       {data.Name, Description, segment, text, message}),
+                         app->GetLangText(QStringLiteral("txWarning"), QStringLiteral("Warning")), QString());
+        }
+    } catch (...) {
+        DebugLogException(QStringLiteral("TMapLegendItem_.ReportBrokenKDGSegments"));
     }
 }
 

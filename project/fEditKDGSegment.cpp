@@ -150,27 +150,38 @@ void TEditKDGSegmentF::btExpressionClick()
     ChooseKDGExpression(this, App, FTable, eExpression);
 }
 
-void TEditKDGSegmentF::btOKClick()
+bool TestKDGSegmentExpression(IProjectHost *Application, IProjectDataItem *Table, const QString &Text,
+                              QString &Message, qint32 &Position, qint32 &Length)
 {
-    const QString box = eExpression->text();
-    QString expression = box;
+    QString expression = Text;
     bool named = false;
-    if (IsExpressionRef(box)) {
+    if (IsExpressionRef(Text)) {
         // A named expression is tested by its text; a name the project does not hold is left to the editor.
-        TMRProject_ *project = App ? App->GetProject() : nullptr;
+        TMRProject_ *project = Application ? Application->GetProject() : nullptr;
         const TExpressionList_ *list = project ? project->Expressions1() : nullptr;
-        const QString name = StripExpressionRef(box);
+        const QString name = StripExpressionRef(Text);
         const int index = list && !name.isEmpty() ? list->IndexOfName(name) : -1;
         expression = index >= 0 ? list->GetItem(index)->Expression : QString();
         named = true;
     }
+    Position = 0;
+    Length = 0;
+    if (expression.trimmed().isEmpty()
+        || TestExpressionOnDataItem(Application, Table, expression, Message, Position, Length))
+        return true;
+    if (named)
+        Position = Length = 0;
+    return false;
+}
+
+void TEditKDGSegmentF::btOKClick()
+{
     QString message;
     qint32 position = 0, length = 0;
-    if (!expression.trimmed().isEmpty() &&
-        !TestExpressionOnDataItem(App, FTable, expression, message, position, length)) {
+    if (!TestKDGSegmentExpression(App, FTable, eExpression->text(), message, position, length)) {
         MessageBox(this, message, QString(), MB_ICONERROR);
         eExpression->setFocus();
-        if (!named && position > 0)
+        if (position > 0)
             eExpression->setSelection(position - 1, std::max(1, length));
         else
             eExpression->selectAll();

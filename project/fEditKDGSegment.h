@@ -30,6 +30,12 @@ protected:
 // into the box, OK without a choice empties it, cancel leaves it.
 void ChooseKDGExpression(QWidget *CenterOn, IProjectHost *Application, IProjectDataItem *Table, QLineEdit *Box);
 
+// Whether a segment's expression (its text, or ">name<" of a named expression, tested by that expression's text)
+// reads on the table; false with the expression editor's message, and where the text shows it the position and
+// length of the fault (0 for a named expression). An empty expression and a name the project does not hold pass.
+bool TestKDGSegmentExpression(IProjectHost *Application, IProjectDataItem *Table, const QString &Text,
+                              QString &Message, qint32 &Position, qint32 &Length);
+
 class TEditKDGSegmentF : public TFormEx {
     Q_OBJECT
 public:

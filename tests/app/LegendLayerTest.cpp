@@ -580,6 +580,47 @@ TEST_F(LegendLayerTest, DataOfSystemsBeyondTheTableTransformAndUnknownOnesAreRep
     EXPECT_EQ(App->MessageList->Count(), before + 1);
 }
 
+// A cartodiagram read with a segment whose expression does not read: the segment is drawn as nothing, and the
+// message pane names the cartodiagram, the layer and the segment once, however often the layer prepares it.
+TEST_F(LegendLayerTest, ACartodiagramSegmentThatDoesNotReadIsNamedOnce)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<ITSimpleFeatureEntry> shapes = CoTSimpleFeatureEntry::Create();
+    shapes->setProvider(PROVIDER_SHP);
+    shapes->setItemPath(builder.ShapeFolder());
+    shapes->setName(QStringLiteral("shp"));
+    shapes->connect(1);
+    const ComPtr<ITSimpleFeatureTable> areas = shapes->findTableByName(QStringLiteral("areas"));
+    ASSERT_TRUE(areas);
+    TDataItem_ *item = App->DataTree->ProjectItem()
+                           ->AddChild(di_database, ComPtr<IUnknown>(shapes))
+                           ->AddChild(di_table, ComPtr<IUnknown>(areas));
+    ASSERT_TRUE(Legend->AddDataItem(item));
+    TMapLegendItem_ *layer = Legend->ItemByData(item);
+    ASSERT_NE(layer, nullptr);
+    layer->CreateKDGDefinition();
+    IMRKDGDef &def = *layer->KDGDefinition;
+    def.setName(QStringLiteral("Shares"));
+    for (const char *expression : {"@AREA", "@NOPE + 1", "@AREA +"}) {
+        qint32 index = -1, result = -1;
+        ASSERT_EQ(def.addSegment(index, result), S_OK);
+        def.setSegmentExpression(index, QString::fromLatin1(expression));
+    }
+    ASSERT_TRUE(App->MessageList);
+    const int before = App->MessageList->Count();
+    layer->PrepareKDGExpressions();
+    layer->PrepareKDGExpressions();
+    ASSERT_EQ(App->MessageList->Count(), before + 2);
+    QStringList texts;
+    for (int i = 0; i < 2; ++i)
+        texts << App->MessageList->GetItem(i)->Text;
+    for (const char *expression : {"@NOPE + 1", "@AREA +"})
+        EXPECT_EQ(texts.filter(QString::fromLatin1(expression)).size(), 1) << texts.join('\n').toStdString();
+    for (const QString &text : texts)
+        EXPECT_TRUE(text.contains(QStringLiteral("Shares")) && text.contains(layer->Description)) << text.toStdString();
+    layer->ClearKDGDefinition();
+}
+
 TEST_F(LegendLayerTest, SavedCopyUnselectedLookAndStandardSymbols)
 {
     auto layer = VectorLayer(GEOMTYPE_AREA);
