@@ -340,6 +340,7 @@ public:
     void HideEmptySubmenus(QMenu *Menu);
     void HideEmptyMainSubmenus();
     void FillListMenu(QMenu *Menu);
+    void FillOneListMenu(QMenu *Menu, qint32 Code);
     // The windows list: the active MDI form, the form of a listed entry (map windows), showing an entry.
     QWidget *ActiveMDIForm();
     QWidget *WindowListForm(const OleVariant &Id);

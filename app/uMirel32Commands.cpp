@@ -420,13 +420,25 @@ void TMirel32_::FillListMenu(QMenu *Menu)
 {
     if (!Menu)
         return;
+    // Every list the menu holds is filled (the File menu holds the linked files and the recent projects).
+    QList<qint32> codes;
+    for (QAction *item : Menu->actions()) {
+        const qintptr tag = ControlTag(item);
+        if (tag < 0 && tag >= -5 && !codes.contains(qint32(tag)))
+            codes << qint32(tag);
+    }
+    for (const qint32 code : std::as_const(codes))
+        FillOneListMenu(Menu, code);
+}
+
+void TMirel32_::FillOneListMenu(QMenu *Menu, qint32 Code)
+{
     try {
         QList<QAction *> items = Menu->actions();
         for (int i = 0; i < items.size(); ++i) {
-            const qintptr tag = ControlTag(items.at(i));
-            if (tag >= 0 || tag < -5)
+            if (ControlTag(items.at(i)) != Code)
                 continue;
-            const qint32 code = qint32(tag);
+            const qint32 code = Code;
             const qint32 help = ControlHelpContext(items.at(i));
             QAction *before = nullptr;
             for (int j = i; j < items.size(); ++j)
@@ -531,7 +543,7 @@ void TMirel32_::FillListMenu(QMenu *Menu)
             return;
         }
     } catch (...) {
-        DebugLogException(QStringLiteral("TMirel32_.FillListMenu"));
+        DebugLogException(QStringLiteral("TMirel32_.FillOneListMenu"));
     }
 }
 

@@ -563,6 +563,9 @@ TEST_F(ViewPortsMenuTest, TheMenusListTheNamedViewsAndTheLinkedFiles)
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files.at(0)->text(), QStringLiteral("report.txt"));
     EXPECT_EQ(files.at(1)->text(), QStringLiteral("gone.txt"));
+    // The recent projects the same menu lists are filled too: no placeholder is left.
+    for (QAction *item : file->actions())
+        EXPECT_FALSE(item->text().startsWith(QLatin1Char('<'))) << item->text().toStdString();
     QStringList opened;
     SetShellRecorder([&opened](const QString &Target) { opened << Target; });
     files.at(0)->trigger();
