@@ -102,17 +102,26 @@ TEST_F(ProgramRunTest, TerminationSignalsEndTheProgramThroughItsOrdinaryShutDown
 {
     const QString runtime = qEnvironmentVariable("MIREL_RUNTIME_DIR");
     ASSERT_FALSE(runtime.isEmpty());
+    // The shared blocks the program held; the instance lock and the blocks' guard files stay by design (removing
+    // them would let two processes lock two different files of one name).
+    const auto blocks = [&runtime] {
+        QStringList names = QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString &Name) {
+            return Name.startsWith(QLatin1String("lock-")) || Name.endsWith(QLatin1String(".guard"));
+        });
+        return names;
+    };
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         WriteValues(HKEY_CURRENT_USER, OptionsKey,
                     [](TRegistry &reg) { reg.DeleteValue(QStringLiteral("MainWindowWidth")); });
         TProgramRun run;
-        const QStringList before = QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        const QStringList before = blocks();
         ASSERT_TRUE(run.Start());
         ASSERT_EQ(::kill(pid_t(run.Process().processId()), signal), 0);
         ASSERT_TRUE(run.Wait());
         EXPECT_EQ(run.ExitCode, 0) << run.StdErr.constData();
         EXPECT_GT(StoredPlacement().width(), 0) << "the shut-down wrote the window's placement";
-        EXPECT_EQ(QDir(runtime).entryList(QDir::Files | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(blocks(), before);
     }
 }
