@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
@@ -105,6 +106,29 @@ void TFormEx::enterEvent(QEnterEvent *Event)
     QDialog::enterEvent(Event);
     if (OnMouseHover)
         OnMouseHover(this);
+}
+
+void TFormEx::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->buddy() || label->textFormat() == Qt::RichText)
+            continue;
+        const QString text = label->text();
+        if (!text.trimmed().endsWith(QLatin1Char(':')) || !text.contains(QLatin1Char('&')))
+            continue;
+        QString shown;
+        shown.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char('&')) {
+                shown.append(text.at(i));
+            } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+                shown.append(QLatin1Char('&')); // "&&" stands for one ampersand
+                ++i;
+            }
+        }
+        label->setText(shown);
+    }
 }
 
 void TFormEx::leaveEvent(QEvent *Event)

@@ -39,6 +39,9 @@ protected:
     bool focusNextPrevChild(bool Next) override;
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
+    // A field caption with an access key ("&Value:") on a label that names no control to focus shows its text
+    // without the marker, as such a caption is shown elsewhere, instead of a literal "&".
+    void showEvent(QShowEvent *Event) override;
 
 private:
     friend class TDialogKeyWatch;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -306,6 +307,32 @@ TEST(Containers, MakeGridRowVisible)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Form base
+
+// Field captions with an access key: with a control to focus the key works; without one the caption shows no "&".
+TEST(Containers, FormExCaptionsWithoutAControlShowNoAccessMarker)
+{
+    TFormEx form;
+    auto *edit = new QLineEdit(&form);
+    struct TCase {
+        const char *Text;
+        bool Buddy;
+        const char *Shown;
+    } const cases[] = {
+        {"&Value:", false, "Value:"},   {"V&alue: ", false, "Value: "}, {"Fish && &chips:", false, "Fish & chips:"},
+        {"&Name:", true, "&Name:"},     {"R&D", false, "R&D"},          {"Plain:", false, "Plain:"},
+    };
+    QList<QLabel *> labels;
+    for (const TCase &c : cases) {
+        auto *label = new QLabel(QString::fromLatin1(c.Text), &form);
+        if (c.Buddy)
+            label->setBuddy(edit);
+        labels << label;
+    }
+    form.show();
+    processEvents();
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i]->text(), QString::fromLatin1(cases[i].Shown)) << cases[i].Text;
+}
 
 TEST(Containers, FormExEvents)
 {
