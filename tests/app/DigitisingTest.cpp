@@ -614,6 +614,7 @@ TEST_F(DigitisingTest, PointsLinesAndAreasClickedIntoANativeBlockKeepTheirSubcat
                 columns << name;
         EXPECT_EQ(columns, c.Columns) << "the block's standard columns";
         EXPECT_EQ(DigitisedValues(file, c.Table, "_COLOR"), QList<qint64>{qint64(c.Color)});
+        EXPECT_EQ(DigitisedValues(file, c.Table, "_SYMBOL"), QList<qint64>{qint64(c.Symbol)});
         App->Kernel()->cancelActiveCommand();
         EXPECT_TRUE(waitUntil([&] { return ShowsColourNear(Control, c.Drawn, c.Color); }))
             << "the map window draws the object in its subcategory's colour";
