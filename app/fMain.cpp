@@ -268,6 +268,10 @@ void TMainF::BuildLinParamsPanel()
     grid->addWidget(seLinP05, row++, 1);
     grid->setRowStretch(row, 1);
     tbLinParams->setWidget(page);
+    // The default state, the editing server's own: no generalisation, connection or minimum length. A field
+    // left empty would hold no number, and a value typed into another field would then not be saved.
+    for (QLineEdit *edit : {eLinP01, eLinP02, eLinP03})
+        edit->setText(QStringLiteral("0"));
 }
 
 void TMainF::BuildEditParamsPanel()

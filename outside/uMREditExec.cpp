@@ -1067,7 +1067,13 @@ void TMirelEditCore::FinishObject()
         if (vertices.size() < 3) return;
         hr = addArea(vertices, record);
     }
-    if (FAILED(hr)) MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
+    if (FAILED(hr)) {
+        // Not written (the data read-only or held by another program): the object stays drawn, to be finished
+        // again (Enter or a double click) or dropped (Escape).
+        FVertices = vertices;
+        UpdateOverlay();
+        MessageDlg(FLastError, TMsgDlgType::mtError, mbOK);
+    }
 }
 
 void TMirelEditCore::FinishRectangle(const QPointF &end)

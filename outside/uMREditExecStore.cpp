@@ -422,7 +422,21 @@ QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode
     const QString path = database->itemPath();
     if (!IsBlockEntry(database)) FailSource(path, QStringLiteral("the database is no native block"));
     const QChar code = BlockCodeOf(geometryCode, path);
+    // The block's look columns first (the colour and symbol of points, lines and areas, and a point's angle),
+    // which new objects take from their subcategory and the map draws them by; then the given columns (a given
+    // column of a look column's name is that column, as given).
     QList<TBlockColumn> cols;
+    const auto given = [&columns](const QString &Name) {
+        for (const TDataField &f : columns)
+            if (f.Name.trimmed().compare(Name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (code == QLatin1Char('B') || code == QLatin1Char('L') || code == QLatin1Char('P')) {
+        QList<TBlockColumn> look{{QStringLiteral("_COLOR"), DBTYPE_I4, 0}, {QStringLiteral("_SYMBOL"), DBTYPE_I4, 0}};
+        if (code == QLatin1Char('B')) look << TBlockColumn{QStringLiteral("_ANGLE"), DBTYPE_R8, 0};
+        for (const TBlockColumn &c : look)
+            if (!given(c.Name)) cols << c;
+    }
     for (const TDataField &f : columns)
         cols << TBlockColumn{f.Name, f.Type, f.Size};
     QString name;
@@ -514,6 +528,16 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
     TSourceWrite lock(t.OpenPath);
     std::shared_ptr<TUpdateSource> writer = WriterOf(t);
     if (!writer->find(table)) writer = WriterOf(t, true); // a table made since the writer opened
+    // A write that fails lets go of the writer: it may have opened the file read-only (made so on disk) or met
+    // another program's lock, and the next write opens the file anew.
+    struct TDropOnFailure {
+        const TWriteTarget &Target;
+        bool Done = false;
+        ~TDropOnFailure()
+        {
+            if (!Done) ReleaseWriterOf(Target.OpenPath);
+        }
+    } dropOnFailure{t};
     TUpdateSource &src = *writer;
     OGRLayer *layer = src.layer(table);
     OGRFeatureDefn *defn = layer->GetLayerDefn();
@@ -552,6 +576,7 @@ qint64 EditInsertFeature(ITSimpleFeatureEntry *database, qint32 journal, const Q
             reason += QStringLiteral("; the object written in part could not be removed: ") + GdalMessage();
         FailSource(t.Display, QStringLiteral("%1: the object cannot be written: %2").arg(table, reason));
     }
+    dropOnFailure.Done = true;
     const qint64 fid = f.GetFID();
     QMutexLocker guard(&JournalMutex());
     Journals()[{database->cacheID(), journal}].append(TJournalEntry{t, QString::fromUtf8(layer->GetName()), fid});

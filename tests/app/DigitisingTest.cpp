@@ -6,7 +6,9 @@
 
 #include "app/fMain.h"
 #include "datatree/uDataTree.h"
+#include "foundation/UniList.h"
 #include "foundation/uMessagesList.h"
+#include "foundation/uNodes.h"
 #include "foundation/uPopupMenus.h"
 #include "legend/uMapLegend.h"
 #include "mapwindows/fMapWindow.h"
@@ -15,6 +17,8 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMirOcxIntf.h"
+#include "outside/uMirelBlock.h"
+#include "outside/uMREditExec.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "project/uCategories.h"
 #include "project/uMRProject.h"
@@ -30,9 +34,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTreeWidget>
 #include <QTest>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <unistd.h>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -99,6 +107,35 @@ QList<QList<QPointF>> DigitisedObjects(const QString &Path, const char *Table)
     }
     GDALClose(ds);
     return objects;
+}
+
+// Whether the map control shows the colour (a BGR colour value) on a pixel within Radius of Pixel: the colour
+// itself, or at least half of it over the white ground (the edge of a smoothed line).
+bool ShowsColourNear(TMirOcxCtr *Control, QPoint Pixel, quint32 Bgr, int Radius = 3)
+{
+    const QImage image = Control->grab().toImage();
+    const int want[3] = {int(Bgr & 0xFF), int((Bgr >> 8) & 0xFF), int((Bgr >> 16) & 0xFF)};
+    for (int y = Pixel.y() - Radius; y <= Pixel.y() + Radius; ++y)
+        for (int x = Pixel.x() - Radius; x <= Pixel.x() + Radius; ++x) {
+            if (!image.valid(x, y))
+                continue;
+            const QRgb p = image.pixel(x, y);
+            const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+            // How much of the colour covers the white: from the channel the colour takes most from the white.
+            int strongest = 0;
+            for (int c = 1; c < 3; ++c)
+                if (want[c] < want[strongest])
+                    strongest = c;
+            if (want[strongest] >= 255)
+                continue;
+            const double cover = double(255 - got[strongest]) / (255 - want[strongest]);
+            bool same = cover >= 0.5;
+            for (int c = 0; c < 3 && same; ++c)
+                same = std::abs(got[c] - (255 - cover * (255 - want[c]))) <= 24;
+            if (same)
+                return true;
+        }
+    return false;
 }
 
 class DigitisingTest : public StartedTreeTest {
@@ -413,10 +450,11 @@ TEST_F(DigitisingTest, ANewTableHasTheLookColumnsAndNewObjectsKeepTheSubcategory
         const char *Table;
         QList<QPoint> Clicks;
         quint32 Color;
+        QPoint Drawn; // a pixel of the drawn object
     } cases[] = {
-        {0, "wells", {QPoint(60, 60)}, 0x0000FF},
-        {1, "paths", {QPoint(60, 60), QPoint(160, 90), QPoint(200, 200)}, 0x00FF00},
-        {2, "fields", {QPoint(60, 60), QPoint(160, 60), QPoint(160, 160)}, 0xFF0000},
+        {0, "wells", {QPoint(60, 60)}, 0x0000FF, QPoint(60, 60)},
+        {1, "paths", {QPoint(60, 60), QPoint(160, 90), QPoint(200, 200)}, 0x00FF00, QPoint(110, 75)},
+        {2, "fields", {QPoint(60, 60), QPoint(160, 60), QPoint(160, 160)}, 0xFF0000, QPoint(140, 70)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Table);
@@ -436,6 +474,8 @@ TEST_F(DigitisingTest, ANewTableHasTheLookColumnsAndNewObjectsKeepTheSubcategory
         EXPECT_EQ(DigitisedValues(Path, c.Table, "_COLOR"), QList<qint64>{qint64(c.Color)});
         EXPECT_EQ(DigitisedValues(Path, c.Table, "_SYMBOL").size(), 1);
         App->Kernel()->cancelActiveCommand();
+        EXPECT_TRUE(waitUntil([&] { return ShowsColourNear(Control, c.Drawn, c.Color); }))
+            << "the map window draws the object in its subcategory's colour";
     }
 }
 
@@ -512,4 +552,319 @@ TEST_F(DigitisingTest, TheEditMenuSetsDataForEditAndSavesIt)
         EXPECT_TRUE(script.formsShown().isEmpty());
     }
     EXPECT_EQ(DigitisedObjects(Path, "points").size(), 1);
+}
+
+
+// A point, a line and an area clicked into a native block: each subcategory's table is made with the block's
+// standard columns, each object lands where it was clicked with its subcategory's colour and symbol, and the map
+// window draws it in that colour.
+TEST_F(DigitisingTest, PointsLinesAndAreasClickedIntoANativeBlockKeepTheirSubcategorysLook)
+{
+    const QString block = Dir.filePath(QStringLiteral("survey.blk"));
+    CreateMirelBlock(block, {0, QStringLiteral("Survey")});
+    TDataItem_ *blockItem = AddFeatureSource(*App, PROVIDER_MIREL, block, QStringLiteral("survey"));
+    ASSERT_NE(blockItem, nullptr);
+    const struct {
+        qint32 Kind;
+        const char *Number;
+        const char *Table;
+        QList<QPoint> Clicks;
+        quint32 Color;
+        qint32 Symbol;
+        QPoint Drawn; // a pixel of the drawn object
+        QStringList Columns;
+    } cases[] = {
+        {0, "1", "B0001", {QPoint(60, 260)}, 0x0000FF, 2, QPoint(60, 260), {"_COLOR", "_SYMBOL", "_ANGLE"}},
+        {1, "2", "L0002", {QPoint(60, 60), QPoint(180, 60), QPoint(180, 200)}, 0x00FF00, 0, QPoint(120, 60),
+         {"_COLOR", "_SYMBOL"}},
+        {2, "3", "P0003", {QPoint(100, 300), QPoint(190, 300), QPoint(190, 400)}, 0xFF0000, 1, QPoint(180, 320),
+         {"_COLOR", "_SYMBOL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Table);
+        TCategories_ *categories = App->Project->Categories();
+        TSubcategories_ *category = categories->GetItem(categories->Add(QLatin1String(c.Table)));
+        TSubcategory_ *sub = category->GetItem(category->AddSubcategory(c.Kind, QLatin1String(c.Table), QLatin1String(c.Number)));
+        sub->Database = block;
+        sub->Color = c.Color;
+        sub->Symbol = c.Symbol;
+        App->StartNewObject(sub);
+        ASSERT_EQ(Tree->EditedItem, blockItem) << "the subcategory's block is the edited database";
+        ASSERT_NE(blockItem->FindTableByName(QLatin1String(c.Table)), nullptr);
+        qint32 active = -1;
+        App->Kernel()->activeCommand(active);
+        ASSERT_GE(active, 0) << "the drawing mode runs";
+        QList<QPointF> clicked;
+        for (qsizetype i = 0; i < c.Clicks.size(); ++i) {
+            clicked << MapOf(c.Clicks.at(i));
+            if (c.Kind != 0 && i == c.Clicks.size() - 1)
+                DoubleClick(c.Clicks.at(i));
+            else
+                Click(c.Clicks.at(i));
+        }
+        if (c.Kind == 2)
+            clicked << clicked.first();
+        const QString file = BlockGeoPackagePath(block);
+        const QList<QList<QPointF>> objects = DigitisedObjects(file, c.Table);
+        ASSERT_EQ(objects.size(), 1);
+        ExpectAt(objects.at(0), clicked);
+        QStringList columns;
+        for (const QString &name : c.Columns)
+            if (DigitisedValues(file, c.Table, name.toLatin1().constData()).size() == 1)
+                columns << name;
+        EXPECT_EQ(columns, c.Columns) << "the block's standard columns";
+        EXPECT_EQ(DigitisedValues(file, c.Table, "_COLOR"), QList<qint64>{qint64(c.Color)});
+        EXPECT_EQ(DigitisedValues(file, c.Table, "_SYMBOL"), QList<qint64>{qint64(c.Symbol)});
+        App->Kernel()->cancelActiveCommand();
+        EXPECT_TRUE(waitUntil([&] { return ShowsColourNear(Control, c.Drawn, c.Color); }))
+            << "the map window draws the object in its subcategory's colour";
+    }
+}
+
+// The connection limit typed into the line-creation panel as a user does (the value and Enter): a new line's ends
+// within it of a line's end are stored on that end exactly, an end farther away where it was clicked.
+TEST_F(DigitisingTest, LineEndsWithinTheConnectionLimitOfTheLinePanelAreJoined)
+{
+    Start(1, "roads", "Paths");
+    TMainF *form = App->MainForm();
+    form->eLinP02->setFocus();
+    form->eLinP02->selectAll();
+    QTest::keyClicks(form->eLinP02, QStringLiteral("4"));
+    QTest::keyClick(form->eLinP02, Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(TMirelEditCore::Of(App->Kernel())->LineParams().ConnectionLimit, 4.0)
+        << "the panel's value reached the editing server";
+
+    // The pixels of map points (one map unit a pixel).
+    const QPointF origin = MapOf(QPoint(0, 0)), unit = MapOf(QPoint(1, 1)) - origin;
+    const auto pixelOf = [&](double X, double Y) {
+        return QPoint(qRound((X - origin.x()) / unit.x()), qRound((Y - origin.y()) / unit.y()));
+    };
+    // Begins 2 px right and 1 px off the road's end (1100, 1100), ends 3 px off its start (1000, 1000).
+    const QPoint begin = pixelOf(1100, 1100) + QPoint(2, 1), bend = pixelOf(1150, 1000),
+                 end = pixelOf(1000, 1000) + QPoint(0, 3);
+    Click(begin);
+    Click(bend);
+    DoubleClick(end);
+    // Begins 10 px off the road's start: beyond the limit, kept where clicked.
+    const QPoint far = pixelOf(1000, 1000) + QPoint(-10, 0), next = pixelOf(900 + 50, 1050);
+    Click(far);
+    DoubleClick(next);
+    const QList<QList<QPointF>> roads = DigitisedObjects(Path, "roads");
+    ASSERT_EQ(roads.size(), 3);
+    ASSERT_EQ(roads.at(1).size(), 3);
+    EXPECT_EQ(roads.at(1).first(), QPointF(1100, 1100)) << "joined to the road's end";
+    EXPECT_NEAR(roads.at(1).at(1).x(), MapOf(bend).x(), 0.01);
+    EXPECT_EQ(roads.at(1).last(), QPointF(1000, 1000)) << "joined to the road's start";
+    ExpectAt(roads.at(2), {MapOf(far), MapOf(next)});
+}
+
+// A new project has no categories: the user sets the opened GeoPackage for edit from the Edit menu, defines a
+// category and a point subcategory in the categories editor, double-clicks it in the categories panel and clicks
+// in the map: the point is in a new table of the subcategory, in its colour.
+TEST_F(DigitisingTest, ANewProjectStartsDrawingAfterTheUserDefinesACategory)
+{
+    App->Kernel()->cancelActiveCommand();
+    Tree->Set_EditedDatabase(nullptr);
+    ASSERT_EQ(App->Project->Categories()->Count(), 0) << "a new project has no categories";
+    TUniTreeView *panel = App->MainForm()->tvCategories;
+    ASSERT_EQ(panel->Root()->Count(), 0);
+    const auto menuItem = [this](const char *Name) -> QAction * {
+        std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
+            for (QAction *item : Items) {
+                if (item->objectName() == QLatin1String(Name) && !item->menu())
+                    return item;
+                if (item->menu())
+                    if (QAction *found = find(item->menu()->actions()))
+                        return found;
+            }
+            return nullptr;
+        };
+        return find(App->MainForm()->MainMenuBar->actions());
+    };
+
+    // Set for edit: the database chosen in the data tree.
+    Tree->TreeView->setCurrentItem(Db->GetNode());
+    ASSERT_EQ(Tree->GetSelectedItem(), Db);
+    ASSERT_NE(menuItem("setEditData"), nullptr);
+    menuItem("setEditData")->trigger();
+    ASSERT_EQ(Tree->EditedItem, Db);
+
+    // The categories editor: a category "Water" with the point subcategory "Wells" of the table "wells".
+    {
+        ModalScript script([](QDialog &Form) {
+            auto *add = Form.findChild<QAction *>(QStringLiteral("acAddCat"));
+            ASSERT_NE(add, nullptr);
+            add->trigger();
+            auto *tree = findControl<QTreeWidget>(Form, QStringLiteral("tvCat"));
+            ASSERT_EQ(tree->topLevelItemCount(), 1);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            Form.findChild<QAction *>(QStringLiteral("acAddSubCat"))->trigger();
+            click(Form, QStringLiteral("btOK"));
+        });
+        script.form([](QDialog &Form) {
+            setText(Form, QStringLiteral("eName"), QStringLiteral("Water"));
+            click(Form, QStringLiteral("btOK"));
+        });
+        script.form([](QDialog &Form) {
+            setText(Form, QStringLiteral("eName"), QStringLiteral("Wells"));
+            setText(Form, QStringLiteral("eTable"), QStringLiteral("wells"));
+            click(Form, QStringLiteral("rbP"));
+            click(Form, QStringLiteral("btOK"));
+        });
+        ASSERT_NE(menuItem("editCategories"), nullptr);
+        menuItem("editCategories")->trigger();
+        EXPECT_EQ(script.formsShown().size(), 3);
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    ASSERT_EQ(panel->Root()->Count(), 1) << "the panel shows the new category";
+    TNodePoint *category = panel->Root()->GetChild(0);
+    ASSERT_EQ(category->Count(), 1);
+    category->SetExpanded(true);
+    panel->GoToNode(category->GetChild(0));
+    ASSERT_TRUE(panel->OnDblClick);
+    panel->OnDblClick(panel);
+    qint32 active = -1;
+    App->Kernel()->activeCommand(active);
+    ASSERT_GE(active, 0) << "the drawing mode runs";
+
+    const quint32 color = App->Project->Categories()->GetItem(0)->GetItem(0)->Color;
+    Click(QPoint(200, 200));
+    const QList<QList<QPointF>> wells = DigitisedObjects(Path, "wells");
+    ASSERT_EQ(wells.size(), 1);
+    ExpectAt(wells.at(0), {MapOf(QPoint(200, 200))});
+    EXPECT_EQ(DigitisedValues(Path, "wells", "_COLOR"), QList<qint64>{qint64(color)});
+}
+
+// A line left half-way writes nothing: Escape drops its vertices (a second Escape ends the drawing), and so does a
+// change to another drawing tool; the next line takes only its own vertices.
+TEST_F(DigitisingTest, ALineAbandonedHalfWayWritesNothingAndTheNextLineIsItsOwn)
+{
+    ModalScript script;
+    Start(1, "roads", "Paths");
+    Click(QPoint(100, 100));
+    Click(QPoint(150, 120));
+    QTest::keyClick(Control, Qt::Key_Escape);
+    qint32 active = -1;
+    App->Kernel()->activeCommand(active);
+    EXPECT_GE(active, 0) << "the first Escape drops the line, the drawing goes on";
+    const QPoint a(200, 100), b(260, 140);
+    Click(a);
+    DoubleClick(b);
+    QList<QList<QPointF>> roads = DigitisedObjects(Path, "roads");
+    ASSERT_EQ(roads.size(), 2);
+    ExpectAt(roads.at(1), {MapOf(a), MapOf(b)});
+    QTest::keyClick(Control, Qt::Key_Escape);
+    App->Kernel()->activeCommand(active);
+    EXPECT_LT(active, 0) << "Escape with nothing begun ends the drawing";
+
+    // Half a line, then the point tool: the line is dropped, the click places a point.
+    Start(1, "roads", "Paths");
+    Click(QPoint(300, 100));
+    Click(QPoint(350, 150));
+    Start(0, "points", "Wells");
+    Click(QPoint(400, 200));
+    EXPECT_EQ(DigitisedObjects(Path, "roads").size(), 2) << "nothing of the left line";
+    ASSERT_EQ(DigitisedObjects(Path, "points").size(), 1);
+    ExpectAt(DigitisedObjects(Path, "points").at(0), {MapOf(QPoint(400, 200))});
+    // Back to lines: the dropped vertices do not come back.
+    Start(1, "roads", "Paths");
+    const QPoint c(420, 100), d(480, 100);
+    Click(c);
+    DoubleClick(d);
+    roads = DigitisedObjects(Path, "roads");
+    ASSERT_EQ(roads.size(), 3);
+    ExpectAt(roads.at(2), {MapOf(c), MapOf(d)});
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+namespace {
+
+// Makes a file read-only on disk, or writable again: its mode for an ordinary user; for the superuser, whom modes
+// do not bind, the file system's immutable flag (set by another program, so that no descriptor of the file is
+// opened and closed in this process beside SQLite's). False when that cannot be done here.
+bool SetReadOnlyOnDisk(const QString &File, bool ReadOnly)
+{
+    if (geteuid() != 0)
+        return QFile::setPermissions(File, ReadOnly ? QFileDevice::ReadOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QProcess::execute(QStringLiteral("chattr"), {ReadOnly ? QStringLiteral("+i") : QStringLiteral("-i"), File}) == 0;
+}
+
+// Whether another program could take the file for writing now (the sqlite3 shell, which waits for no lock).
+bool WritableByAnotherProgram(const QString &File)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {File, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+} // namespace
+
+// The GeoPackage made read-only on disk: finishing a line says why nothing was written, and the line stays drawn;
+// once the file is writable again, Enter stores it and later objects follow.
+TEST_F(DigitisingTest, ADatabaseMadeReadOnlyOnDiskRefusesTheEditAndKeepsTheLineToFinishAgain)
+{
+    Start(1, "roads", "Paths");
+    if (!SetReadOnlyOnDisk(Path, true))
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    const std::unique_ptr<void, std::function<void(void *)>> writable(this, [this](void *) {
+        SetReadOnlyOnDisk(Path, false);
+    });
+    const QPoint a(100, 300), b(200, 320);
+    {
+        ModalScript script;
+        Click(a);
+        DoubleClick(b);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("edit.gpkg")))
+            << script.messages().at(0).Text.toStdString();
+    }
+    QList<QList<QPointF>> roads = DigitisedObjects(Path, "roads");
+    ASSERT_EQ(roads.size(), 1) << "nothing written, the road there before kept";
+    ExpectAt(roads.at(0), {QPointF(1000, 1000), QPointF(1100, 1100)});
+
+    ASSERT_TRUE(SetReadOnlyOnDisk(Path, false));
+    {
+        ModalScript script;
+        QTest::keyClick(Control, Qt::Key_Return);
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().value(0).Text.toStdString();
+    }
+    roads = DigitisedObjects(Path, "roads");
+    ASSERT_EQ(roads.size(), 2) << "the kept line finished again";
+    ExpectAt(roads.at(1), {MapOf(a), MapOf(b)});
+    Start(0, "points", "Wells");
+    Click(QPoint(300, 300));
+    EXPECT_EQ(DigitisedObjects(Path, "points").size(), 1);
+}
+
+// Another program holding a write transaction on the GeoPackage: a click waits for it a while, then says why the
+// point was not written; what was written before stays, and once the other program lets go the next click writes.
+TEST_F(DigitisingTest, ADatabaseLockedByAnotherProgramRefusesTheEditWithAMessageAndLosesNothing)
+{
+    Start(0, "points", "Wells");
+    Click(QPoint(100, 100));
+    ASSERT_EQ(DigitisedObjects(Path, "points").size(), 1);
+
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral("BEGIN IMMEDIATE;"), Path});
+    if (!holder.waitForStarted(10000))
+        GTEST_SKIP() << "no sqlite3 shell";
+    ASSERT_TRUE(waitUntil([&] { return !WritableByAnotherProgram(Path); })) << "the other program holds the file";
+    {
+        ModalScript script;
+        Click(QPoint(200, 100));
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("edit.gpkg")))
+            << script.messages().at(0).Text.toStdString();
+    }
+    holder.closeWriteChannel(); // the shell ends and its transaction with it
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    QList<QList<QPointF>> points = DigitisedObjects(Path, "points");
+    ASSERT_EQ(points.size(), 1) << "the point written before is kept, the refused one not written";
+    ExpectAt(points.at(0), {MapOf(QPoint(100, 100))});
+
+    Click(QPoint(300, 100));
+    points = DigitisedObjects(Path, "points");
+    ASSERT_EQ(points.size(), 2);
+    ExpectAt(points.at(1), {MapOf(QPoint(300, 100))});
 }

@@ -179,9 +179,11 @@ TEST_F(NewObjectsTest, ANewBlockTableGetsTheColumnsTheProjectDefinitionGivesIt)
         GDALClose(ds);
         return list;
     };
-    EXPECT_EQ(columns("P0005"), (QStringList{"OWNER String None 30", "AREA Real None 0", "PARTS Integer None 0",
-                                             "CHECKED Integer Boolean 0", "SINCE Date None 0"}));
-    EXPECT_EQ(columns("P0006"), QStringList()) << "the block's standard columns: none for areas";
+    EXPECT_EQ(columns("P0005"), (QStringList{"_COLOR Integer None 0", "_SYMBOL Integer None 0", "OWNER String None 30",
+                                             "AREA Real None 0", "PARTS Integer None 0", "CHECKED Integer Boolean 0",
+                                             "SINCE Date None 0"}));
+    EXPECT_EQ(columns("P0006"), (QStringList{"_COLOR Integer None 0", "_SYMBOL Integer None 0"}))
+        << "the block's standard columns of areas: their look";
     const QStringList text = columns("T0002");
     EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("^_TEXT "))).size(), 1) << text.join('\n').toStdString();
     EXPECT_EQ(text.filter(QStringLiteral("NOTE String None 40")).size(), 1) << text.join('\n').toStdString();
