@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTimer>
 #include <QFileInfo>
 #include <QSet>
@@ -230,8 +231,9 @@ private:
 };
 
 // Lets the entry's source be scanned on a thread while the program goes on answering (events, bus calls, the
-// status bar's busy text); false when the user cancelled with Escape: the scan is let go and ends on its own.
-bool ScannedInBackground(TDataTree_ &Tree, ITSimpleFeatureEntry *Entry)
+// status bar's busy text with how far the reading got: Status names what is read); false when the user cancelled
+// with Escape: the scan is told to stop, let go and ends on its own.
+bool ScannedInBackground(TDataTree_ &Tree, ITSimpleFeatureEntry *Entry, const QString &Status)
 {
     auto *scan = dynamic_cast<IMRBackgroundScan *>(Entry);
     if (!scan || !scan->scanInBackground())
@@ -242,10 +244,31 @@ bool ScannedInBackground(TDataTree_ &Tree, ITSimpleFeatureEntry *Entry)
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(15);
+    QString shown;
+    const auto showProgress = [&] {
+        if (!Tree.Application || !Tree.Application->GetStatusBar())
+            return;
+        qint64 read = 0;
+        const qint32 percent = scan->backgroundScanProgress(read);
+        const QString text = percent >= 0
+            ? FormatMessage(Tree.LangText(QStringLiteral("msReadPercent"), QStringLiteral("%s: %s%% read (Esc cancels)")),
+                            {Status, QString::number(percent)})
+            : read > 0 ? FormatMessage(Tree.LangText(QStringLiteral("msReadElements"),
+                                                     QStringLiteral("%s: %s elements read (Esc cancels)")),
+                                       {Status, QLocale().toString(read)})
+                       : FormatMessage(Tree.LangText(QStringLiteral("msRunningCommandWithCancel"),
+                                                     QStringLiteral("%s (Esc cancels)")),
+                                       {Status});
+        if (text != shown)
+            Tree.Application->GetStatusBar()->ShowStatusText(shown = text);
+    };
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled || Tree.CancelReading || scan->backgroundScanDone())
             loop.quit();
+        else
+            showProgress();
     });
+    showProgress();
     poll.start();
     loop.exec();
     Tree.ReadingInBackground = false;
@@ -364,7 +387,7 @@ ComPtr<IUnknown> OpenFeatureData(TDataTree_ &Tree, const TFeatureOpener &O, cons
                     if (!Tree.SelectEntryTables(entry))
                         return {};
                 } else {
-                    if (O.InBackground && !ScannedInBackground(Tree, entry.get())) {
+                    if (O.InBackground && !ScannedInBackground(Tree, entry.get(), FormattedText(Tree, O.StatusKey, shownPath))) {
                         Log(Tree, 64, 0, QStringLiteral("ITSimpleFeatureEntry.connect - cancelled: ") + logPath);
                         return {};
                     }
@@ -442,6 +465,8 @@ void TDataTree_::OpenDWGFile(const QString &Path, bool Connect, const QString &X
     o.IsOpen = &TDataTree_::IsOpenDWG;
     o.Code = NOTIFY_DWGOPENED;
     o.InsertHex = true;
+    // A drawing of many elements takes a while to read: the program answers meanwhile.
+    o.InBackground = true;
     o.Properties = [&](ITSimpleFeatureEntry *E) {
         E->setProvider(PROVIDER_DWG);
         E->setParameters(XMLParams);
@@ -479,6 +504,7 @@ TFeatureOpener DGNOpener(TDataTree_ &Tree, const QString &Path, const QString &X
     o.IsOpen = &TDataTree_::IsOpenDGN;
     o.Code = NOTIFY_DGNOPENED;
     o.InsertHex = true;
+    o.InBackground = true;
     o.Properties = [&Tree, Path, XMLParams](ITSimpleFeatureEntry *E) {
         const ComPtr<IMRKernelDataObject> data = KernelData(Tree);
         const qint32 version = data ? data->dgnVersion(Path.left(1000)) : 0;

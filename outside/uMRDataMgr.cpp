@@ -198,14 +198,16 @@ struct TSimpleFeatureEntry::TScanAhead {
     bool Done = false;
     QList<TFoundTable> Found;
     TBlockScan BlockFound;
-    QStringList Skipped;
+    QStringList Skipped, Damaged;
     std::exception_ptr Failure;
+    // How far the scan got, and its cancel (a scan let go stops at the next element of a drawing).
+    TScanProgress Progress;
 
     void Run()
     {
         QList<TFoundTable> found;
         TBlockScan blockFound;
-        QStringList skipped;
+        QStringList skipped, damaged;
         std::exception_ptr failure;
         try {
             // The scan's open source is kept for the readers of the tables, which the windows' first drawing
@@ -213,7 +215,7 @@ struct TSimpleFeatureEntry::TScanAhead {
             if (Block)
                 blockFound = ScanBlock(ItemPath);
             else
-                found = ScanSource(Access, &skipped, true);
+                found = ScanSource(Access, &skipped, true, &damaged, &Progress);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -221,6 +223,7 @@ struct TSimpleFeatureEntry::TScanAhead {
         Found = std::move(found);
         BlockFound = std::move(blockFound);
         Skipped = std::move(skipped);
+        Damaged = std::move(damaged);
         Failure = failure;
         Done = true;
         Finished.notify_all();
@@ -234,10 +237,11 @@ struct TSimpleFeatureEntry::TScanAhead {
             std::rethrow_exception(Failure);
     }
     // What the scan found.
-    QList<TFoundTable> Take(QStringList &skipped)
+    QList<TFoundTable> Take(QStringList &skipped, QStringList &damaged)
     {
         Wait();
         skipped = Skipped;
+        damaged = Damaged;
         return Found;
     }
     TBlockScan TakeBlock()
@@ -302,6 +306,19 @@ bool TSimpleFeatureEntry::scanInBackground()
     std::thread([ahead] { ahead->Run(); }).detach();
     FScanAhead = std::move(ahead);
     return true;
+}
+
+qint32 TSimpleFeatureEntry::backgroundScanProgress(qint64 &read)
+{
+    const std::shared_ptr<TScanAhead> ahead = FScanAhead;
+    read = ahead ? ahead->Progress.Read.load() : 0;
+    return ahead ? ahead->Progress.Percent.load() : -1;
+}
+
+void TSimpleFeatureEntry::forgetBackgroundScan()
+{
+    if (const std::shared_ptr<TScanAhead> ahead = std::exchange(FScanAhead, nullptr))
+        ahead->Progress.Cancelled = true;
 }
 
 bool TSimpleFeatureEntry::backgroundScanDone()
@@ -419,7 +436,7 @@ void TSimpleFeatureEntry::connect(qint32 mode)
             for (const QString &skipped : std::as_const(scan.Skipped))
                 qWarning().noquote() << skipped;
         } else if (aheadHolds) {
-            found = ahead->Take(skipped);
+            found = ahead->Take(skipped, damaged);
         } else {
             found = ScanSource(SourceAccessOf(provider(), FItemPath), &skipped, false, &damaged);
         }

@@ -142,7 +142,8 @@ public:
     QStringList damagedFiles() override { return FDamaged; }
     bool scanInBackground() override;
     bool backgroundScanDone() override;
-    void forgetBackgroundScan() override { ForgetScanAhead(); }
+    qint32 backgroundScanProgress(qint64 &read) override;
+    void forgetBackgroundScan() override;
 
     qint32 entryType() override { return DATAENTRY_DATABASE; }
     ComPtr<IUnknown> dataSource() override;

@@ -21,7 +21,10 @@ public:
     virtual bool scanInBackground() = 0;
     // Whether the scan started has ended (found its tables or failed); true when none was started.
     virtual bool backgroundScanDone() = 0;
-    // Lets go of the scan: the next connect scans anew. A scan still running ends on its own; nothing waits for it.
+    // How far the scan got: the percentage of the source read (-1: not known ahead), and the elements read so far.
+    virtual qint32 backgroundScanProgress(qint64 &read) = 0;
+    // Lets go of the scan: the next connect scans anew. A scan still running is told to stop and ends on its own
+    // (a drawing's at its next elements, a server's when its request ends); nothing waits for it.
     virtual void forgetBackgroundScan() = 0;
 };
 

@@ -31,6 +31,7 @@
 #include <cctype>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -1029,6 +1030,57 @@ QString WithoutSecret(QString text, const TSourceAccess &access)
     return text;
 }
 
+namespace {
+// A GML file GDAL opens though it met damage (a file cut short): GDAL's reader stops at the damage before handing
+// over the features it parsed in the same block, so the features before the damage are read from a copy in memory
+// that ends after the last whole feature and closes the collection. Null when there is no whole feature (or the
+// copy does not open either).
+GDALDataset *OpenGmlBeforeDamage(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > (qint64(1) << 30) || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    // The collection's element: the first that is no declaration, instruction or comment.
+    static const QRegularExpression rootTag(QStringLiteral("<([A-Za-z_][\\w.\\-]*(?::[A-Za-z_][\\w.\\-]*)?)[\\s>/]"));
+    const QRegularExpressionMatch root = rootTag.match(QString::fromUtf8(bytes.left(65536)));
+    if (!root.hasMatch())
+        return nullptr;
+    // The end of the last whole member ("</gml:featureMember>", "</wfs:member>" ...).
+    qsizetype end = -1;
+    for (const QByteArray &name : {QByteArray("featureMember>"), QByteArray("member>")}) {
+        qsizetype at = bytes.size();
+        while ((at = bytes.lastIndexOf(name, at - 1)) > 0) {
+            const qsizetype lt = bytes.lastIndexOf('<', at);
+            const QByteArray between = lt >= 0 ? bytes.mid(lt + 1, at - lt - 1) : QByteArray();
+            if (between.startsWith('/') && !between.contains('>') && !between.contains(' ')) {
+                end = std::max(end, at + name.size());
+                break;
+            }
+        }
+    }
+    if (end <= 0)
+        return nullptr;
+    const QByteArray copy = bytes.left(end) + "\n</" + root.captured(1).toUtf8() + ">\n";
+    static std::atomic<int> copies{0};
+    const QByteArray name = "/vsimem/mirel-read-before-damage/" + QByteArray::number(++copies) + "/"
+                            + QFileInfo(path).completeBaseName().toUtf8() + ".gml";
+    auto *buffer = static_cast<GByte *>(CPLMalloc(size_t(copy.size())));
+    std::memcpy(buffer, copy.constData(), size_t(copy.size()));
+    VSIFCloseL(VSIFileFromMemBuffer(name.constData(), buffer, vsi_l_offset(copy.size()), TRUE));
+    const char *const drivers[] = {"GML", nullptr};
+    GDALDataset *ds = GDALDataset::FromHandle(
+        GDALOpenEx(name.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    if (!ds || ds->GetLayerCount() == 0) {
+        if (ds)
+            GDALClose(GDALDataset::ToHandle(ds));
+        VSIUnlink(name.constData());
+        return nullptr;
+    }
+    return ds;
+}
+} // namespace
+
 TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &table)
 {
     InitGdal();
@@ -1066,8 +1118,15 @@ TGdalSource::TGdalSource(const TSourceAccess &access, bool kept, const QString &
         reason = WithoutSecret(reason, access);
         FailSource(access.DisplayPath, reason.isEmpty() ? Tr("the source is in no format this system reads, or it is damaged") : reason);
     }
-    if (CPLGetLastErrorType() >= CE_Failure)
+    if (CPLGetLastErrorType() >= CE_Failure) {
         FOpenProblem = WithoutSecret(TQuietGdal::Message(), access);
+        if (IsLocalSource(access) && FDataset->GetDriver()
+            && EQUAL(FDataset->GetDriver()->GetDescription(), "GML"))
+            if (GDALDataset *before = OpenGmlBeforeDamage(access.OpenPath)) {
+                GDALClose(GDALDataset::ToHandle(FDataset));
+                FDataset = before;
+            }
+    }
     if (FKept) {
         ReadShapefileSystemsPlainly(FDataset);
         TKeptSources::Instance().Opened(FKept->Key, access.OpenPath, FDataset, FKept->Generation);
@@ -1386,7 +1445,8 @@ bool DgnEndsWhole(const QString &path)
 }
 } // namespace
 
-QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped, bool keepOpen, QStringList *damaged)
+QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped, bool keepOpen, QStringList *damaged,
+                              TScanProgress *progress)
 {
     QSet<QString> skippedLayers; // of a folder of shapefiles: the files left out, by layer name
     const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
@@ -1497,9 +1557,23 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
         QMap<QString, qint32> index; // layer + kind -> position in tables
         std::map<std::pair<qint32, std::string>, qint32> met; // the same by the layer's text as the file has it
         const int layerFieldIndex = defn->GetFieldIndex(layerField.constData());
+        // The whole count, where the reader knows it without a pass of its own (a DGN's element index), for the
+        // progress shown.
+        const GIntBig whole = progress ? layer->GetFeatureCount(FALSE) : -1;
+        qint64 read = 0;
         layer->ResetReading();
         CPLErrorReset();
         while (OGRFeature *feature = layer->GetNextFeature()) {
+            if (progress && (++read & 1023) == 0) {
+                progress->Read = read;
+                if (whole > 0)
+                    progress->Percent = qint32(std::min<GIntBig>(99, read * 100 / whole));
+                if (progress->Cancelled) {
+                    OGRFeature::DestroyFeature(feature);
+                    layer->ResetReading();
+                    FailSource(access.DisplayPath, Tr("the reading was cancelled"));
+                }
+            }
             const qint32 kind = CadKindOf(feature);
             const std::string raw = layerFieldIndex >= 0 ? feature->GetFieldAsString(layerFieldIndex) : "";
             OGRFeature::DestroyFeature(feature);
@@ -2050,7 +2124,7 @@ bool TOgrFeatureReader::keptValue(const QString &column)
     if (FTable.CadKind == 0 || FTable.TextTable)
         return false;
     if (SameText(column, QStringLiteral("_COLOR")) || SameText(column, QStringLiteral("_FILLED"))
-        || SameText(column, QStringLiteral("_WIDTH")))
+        || SameText(column, QStringLiteral("_WIDTH")) || SameText(column, QStringLiteral("_PEN")))
         return true;
     return FLayer->GetLayerDefn()->GetFieldIndex(Utf8(column).constData()) < 0;
 }
@@ -2158,9 +2232,17 @@ OleVariant StyleValue(const char *styleString, const QString &column)
     // brush fills (empty for an element without a brush).
     const bool colourColumn = SameText(column, QStringLiteral("_COLOR"));
     const bool widthColumn = SameText(column, QStringLiteral("_WIDTH"));
-    if ((!colourColumn && !widthColumn && !SameText(column, QStringLiteral("_FILLED"))) || !styleString || !*styleString)
+    if ((!colourColumn && !widthColumn && !SameText(column, QStringLiteral("_FILLED"))
+         && !SameText(column, QStringLiteral("_PEN")))
+        || !styleString || !*styleString)
         return OleVariant();
     const QString style = QString::fromUtf8(styleString);
+    if (SameText(column, QStringLiteral("_PEN"))) {
+        // The pen as the style gives it (read with StylePen).
+        static const QRegularExpression pen(QStringLiteral("PEN\\([^)]*\\)"));
+        const QRegularExpressionMatch m = pen.match(style);
+        return m.hasMatch() ? OleVariant::FromString(m.captured(0)) : OleVariant();
+    }
     if (widthColumn) {
         // "_WIDTH": the pen's width in pixels of 1/96 inch (a DGN element's weight as GDAL gives it).
         static const QRegularExpression width(QStringLiteral("PEN\\([^)]*\\bw:([0-9.]+)(px|pt|mm)\\b"));
@@ -2192,6 +2274,53 @@ OleVariant StyleValue(const char *styleString, const QString &column)
         return OleVariant::FromI4(MirelColorCode(bgr));
     }
     return OleVariant();
+}
+
+namespace {
+// A length of a style string in pixels of 1/96 inch ("2px", "1.5pt", "0.3mm"; a number alone is in pixels).
+double StyleLengthPx(double value, const QString &unit)
+{
+    return unit == QLatin1String("pt") ? value * 96 / 72 : unit == QLatin1String("mm") ? value * 96 / 25.4 : value;
+}
+} // namespace
+
+bool StylePen(const QString &style, TStylePen &pen)
+{
+    static const QRegularExpression tool(QStringLiteral("PEN\\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = tool.match(style);
+    if (!m.hasMatch())
+        return false;
+    const QString params = m.captured(1);
+    pen = TStylePen();
+    static const QRegularExpression colour(QStringLiteral("(?:^|,)\\s*c:#([0-9A-Fa-f]{6})"));
+    if (const QRegularExpressionMatch c = colour.match(params); c.hasMatch())
+        pen.Rgb = c.captured(1).toUInt(nullptr, 16);
+    static const QRegularExpression width(QStringLiteral("(?:^|,)\\s*w:([0-9.]+)(px|pt|mm|g)?"));
+    if (const QRegularExpressionMatch w = width.match(params); w.hasMatch() && w.captured(2) != QLatin1String("g"))
+        pen.Width = std::max(StyleLengthPx(w.captured(1).toDouble(), w.captured(2)), 0.0);
+    // The kind of line by GDAL's pen names: 1 the null pen, 2 dashes, 3 short dashes, 4 long dashes, 5 dots,
+    // 6 dash and dot, 7 dash and two dots; a pattern the style states ("p:") goes before them.
+    static const QRegularExpression named(QStringLiteral("\\bogr-pen-([0-9]+)\\b"));
+    const qint32 kind = named.match(params).hasMatch() ? named.match(params).captured(1).toInt() : 0;
+    pen.None = kind == 1;
+    static const QRegularExpression pattern(QStringLiteral("(?:^|,)\\s*p:\"([^\"]*)\""));
+    if (const QRegularExpressionMatch p = pattern.match(params); p.hasMatch()) {
+        static const QRegularExpression length(QStringLiteral("([0-9.]+)\\s*(px|pt|mm|g)?"));
+        for (auto it = length.globalMatch(p.captured(1)); it.hasNext();) {
+            const QRegularExpressionMatch l = it.next();
+            pen.Dashes << StyleLengthPx(l.captured(1).toDouble(), l.captured(2));
+        }
+        // A pattern of no dash (or of an odd count of lengths) draws a solid line.
+        if (pen.Dashes.size() % 2 != 0 || std::all_of(pen.Dashes.begin(), pen.Dashes.end(), [](double d) { return d <= 0; }))
+            pen.Dashes.clear();
+    }
+    if (pen.Dashes.isEmpty() && kind >= 2 && kind <= 7) {
+        const double w = std::max(pen.Width, 1.0);
+        static const QList<double> kinds[] = {{4, 3}, {2, 2}, {8, 3}, {1, 2}, {4, 2, 1, 2}, {4, 2, 1, 2, 1, 2}};
+        for (const double d : kinds[kind - 2])
+            pen.Dashes << d * w;
+    }
+    return true;
 }
 
 OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class GDALDataset;
 class OGRSpatialReference;
 class QReadWriteLock;
@@ -146,8 +148,15 @@ TSourceAccess SourceAccessOf(const QString &provider, const QString &itemPath);
 // native block, the sources a project's open scans ahead); otherwise the scan opens its own.
 // damaged: a source that opens though its reader met damage in it (a file cut short, garbage in it) gets the
 // reason, without the reader's own source file and line; its tables hold what lies before the damage.
+// progress: how far a drawing's pass over its elements got, read by another thread while the scan runs; its
+// Cancelled set ends the scan with an ESourceError.
+struct TScanProgress {
+    std::atomic<bool> Cancelled{false};
+    std::atomic<qint32> Percent{-1}; // -1: the whole count is not known ahead
+    std::atomic<qint64> Read{0};     // the elements read so far
+};
 QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped = nullptr, bool keepOpen = false,
-                              QStringList *damaged = nullptr);
+                              QStringList *damaged = nullptr, TScanProgress *progress = nullptr);
 
 // Boxes of the features of a table and the query of those that meet a rectangle: the spatial index of a shapefile
 // without an index file of its own (none is ever written beside the data).
@@ -329,8 +338,21 @@ private:
 // The value of a column of a feature, including the text columns "_TEXT", "_ANGLE" and "_COLOR" of text tables
 // (from the feature's text and its label style). Null for NULL, Empty for an unknown column.
 OleVariant FeatureValue(OGRFeature *feature, const QString &column, bool textTable);
-// The value of a column a drawing's element takes from its style string ("_COLOR", "_FILLED"; Empty for others).
+// The value of a column a drawing's element takes from its style string ("_COLOR", "_FILLED", "_WIDTH", "_PEN";
+// Empty for others).
 OleVariant StyleValue(const char *style, const QString &column);
+
+// An element's pen as its style string gives it (GDAL's PEN tool, the "_PEN" column: "PEN(...)"): the colour
+// (0xRRGGBB), the width in pixels of 1/96 inch, the dashes and gaps in pixels of 1/96 inch (empty: a solid line);
+// None: the null pen (a MapInfo pen of pattern 1), which draws nothing.
+struct TStylePen {
+    quint32 Rgb = 0;
+    double Width = 1;
+    QList<double> Dashes;
+    bool None = false;
+};
+// False when the text holds no pen.
+bool StylePen(const QString &style, TStylePen &pen);
 
 
 // The DGN version of a file: 7 for a DGN 7 file, 8 for an OLE compound file, 0 otherwise.

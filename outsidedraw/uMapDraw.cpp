@@ -862,6 +862,9 @@ public:
     qint32 Symbols[3] = {-1, -1, -1};
     const TSymbolLibrarySnapshot *Libraries[3] = {nullptr, nullptr, nullptr};
     QColor Border; // the current feature's area border; invalid: none
+    // The plain border's width in pixels and its dashes and gaps in pixels (empty: solid): an element's own pen.
+    double BorderWidth = 1;
+    QList<double> BorderDashes;
     double LineWidth = 1; // the current feature's plain line width in pixels
     // A point look of the current feature: a point symbol of a library, else a square marker of the colour.
     struct TMark {
@@ -1218,7 +1221,17 @@ private:
             if (drawn)
                 return;
         }
-        FPainter.setPen(QPen(Border, 1));
+        QPen pen(Border, BorderWidth);
+        if (!BorderDashes.isEmpty()) {
+            // (Qt's dashes are in widths of the pen.)
+            const double w = std::max(BorderWidth, 1.0);
+            QList<qreal> dashes;
+            for (const double d : std::as_const(BorderDashes))
+                dashes << std::max(d / w, 0.01);
+            pen.setDashPattern(dashes);
+            pen.setCapStyle(Qt::FlatCap);
+        }
+        FPainter.setPen(pen);
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawPath(path);
     }
@@ -1384,6 +1397,8 @@ void ResolveLooks(TGeometryPainter &gp, const TEntrySnapshot &e, IMRFeatureReade
 {
     gp.Border = QColor();
     gp.BorderLine = {};
+    gp.BorderWidth = 1;
+    gp.BorderDashes.clear();
     if (kinds & 4) {
         TColor border = 0;
         if (ResolveColor(e.BorderColor, reader, border, tally, QStringLiteral("edge colour"))) {
@@ -1716,6 +1731,22 @@ bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEnt
                 gp.BorderLine = {};
                 gp.Border = color;
                 shownColor = QColor();
+            }
+            // Its edge is its element's pen: the pen's colour, width and dashes; a null pen draws no edge.
+            const OleVariant penText = reader.value(QStringLiteral("_PEN"));
+            TStylePen pen;
+            if (penText.IsString() && StylePen(penText.AsString(), pen)) {
+                gp.BorderLine = {};
+                if (pen.None) {
+                    gp.Border = QColor();
+                } else {
+                    const quint32 rgb = pen.Rgb;
+                    gp.Border = WithTransparency(TColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)),
+                                                 e.Transparency);
+                    gp.BorderWidth = std::clamp(pen.Width * view.Ppi / 96.0, 1.0, 64.0);
+                    for (const double d : std::as_const(pen.Dashes))
+                        gp.BorderDashes << d * view.Ppi / 96.0;
+                }
             }
         }
         double angle = 0; // degrees

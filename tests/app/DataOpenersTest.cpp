@@ -22,6 +22,7 @@
 #include "support/TestUi.h"
 
 #include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <ogr_spatialref.h>
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <algorithm>
 
 namespace {
@@ -795,6 +797,113 @@ TEST_F(DataOpenersTest, AWfsServerThatNeverAnswersLeavesTheProgramAnsweringAndEs
         EXPECT_FALSE(entry);
         EXPECT_EQ(Count(), before);
         EXPECT_TRUE(LogTexts().contains(QStringLiteral("ITSimpleFeatureEntry.connect - cancelled: ") + url));
+    }
+}
+
+// A drawing of 100,000 short lines on 10 levels (layers), written with GDAL.
+QString WriteBigDrawing(const QString &Path, bool Dgn)
+{
+    GDALAllRegister();
+    GDALDataset *ds = GetGDALDriverManager()->GetDriverByName(Dgn ? "DGN" : "DXF")->Create(
+        Path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    EXPECT_NE(ds, nullptr);
+    if (!ds)
+        return Path;
+    OGRLayer *layer = ds->CreateLayer("elements", nullptr, wkbUnknown, nullptr);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = 600000 + (i % 400) * 50.0, y = 1100000 + (i / 400) * 50.0;
+        OGRLineString line;
+        line.addPoint(x, y);
+        line.addPoint(x + 40, y + 30);
+        OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
+        if (Dgn)
+            f->SetField("Level", 1 + i % 10);
+        else
+            f->SetField("Layer", QByteArray::number(1 + i % 10).constData());
+        f->SetGeometry(&line);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
+        OGRFeature::DestroyFeature(f);
+    }
+    GDALClose(ds);
+    return Path;
+}
+
+TEST_F(DataOpenersTest, ABigDrawingIsReadWhileTheProgramAnswersAndEscapeAddsNothing)
+{
+    const struct {
+        const char *Name;
+        QString Path;
+        std::function<void(const QString &, ComPtr<IUnknown> &)> Open;
+    } cases[] = {
+        {"DGN", WriteBigDrawing(Dir.filePath(QStringLiteral("big.dgn")), true),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenDGNFile(P, true, QString(), E); }},
+        {"DXF", WriteBigDrawing(Dir.filePath(QStringLiteral("big.dxf")), false),
+         [&](const QString &P, ComPtr<IUnknown> &E) { Tree->OpenDWGFile(P, true, QString(), E); }},
+    };
+    ASSERT_TRUE(App->GetStatusBar());
+    for (const auto &c : cases) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (escape ? ", Escape" : ", read whole"));
+            const int before = Count();
+            // Once the drawing is being read: an event posted then is answered while the read goes on, the status
+            // bar tells how far it got, and (one case) Escape is pressed.
+            bool posted = false, answered = false, readingWhenAnswered = false;
+            qint64 answerMs = -1;
+            QString status;
+            QElapsedTimer sincePosted;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!Tree->ReadingInBackground)
+                    return;
+                const QString shown = App->GetStatusBar()->SimpleText();
+                if (shown.contains(QLatin1String(" read ")))
+                    status = shown;
+                if (!posted) {
+                    posted = true;
+                    sincePosted.start();
+                    QMetaObject::invokeMethod(
+                        Main.get(),
+                        [&] {
+                            answered = true;
+                            answerMs = sincePosted.elapsed();
+                            readingWhenAnswered = Tree->ReadingInBackground;
+                        },
+                        Qt::QueuedConnection);
+                }
+                if (escape && answered && !status.isEmpty()) {
+                    watch.stop();
+                    QCoreApplication::postEvent(Main.get(),
+                                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                }
+            });
+            watch.start();
+            ComPtr<IUnknown> entry;
+            c.Open(c.Path, entry);
+            watch.stop();
+            EXPECT_TRUE(answered);
+            EXPECT_TRUE(readingWhenAnswered);
+            EXPECT_LT(answerMs, 200);
+            EXPECT_FALSE(status.isEmpty());
+            EXPECT_FALSE(Tree->ReadingInBackground);
+            if (escape) {
+                // Nothing of the drawing is added, and it opens again at once.
+                EXPECT_FALSE(entry);
+                EXPECT_EQ(Count(), before);
+                EXPECT_EQ(Tree->FindBySourcePath(c.Path), nullptr);
+                continue;
+            }
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(Count(), before + 1);
+            const ComPtr<ITSimpleFeatureTables> tables = Feature(entry)->tables();
+            ASSERT_EQ(tables->count(), 10);
+            const auto source = Feature(entry)->dataSource().query<IMRFeatureSource>();
+            ASSERT_TRUE(source);
+            qint64 elements = 0;
+            for (qint32 i = 0; i < tables->count(); ++i)
+                elements += source->openReader(tables->item(i)->tableID())->featureCount();
+            EXPECT_EQ(elements, 100000);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uOgrSource.h"
+#include "outside/uMRSourceHints.h"
 #include "support/TestEnvironment.h"
 
 #include <gdal_priv.h>
@@ -251,6 +252,87 @@ TEST_F(SourceLooksDraw, AHollowMapInfoBrushDrawsTheOutlineInThePensColourAndASol
     EXPECT_NE(image.pixel(at(std::size(cases))) & 0xFFFFFF, 0xFF0000u);
     // GDAL's default brush of a MapInfo area is hollow too: nothing inside the third square.
     EXPECT_EQ(image.pixel(at(std::size(cases) + 1)) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(SourceLooksDraw, MapInfoPensDrawTheAreasEdgesInTheirColourWidthAndDashes)
+{
+    // A solid square with a wide red pen, a hollow one with a null pen, a hollow one with a dashed blue pen.
+    const std::vector<TLooksFeature> areas = {
+        {"POLYGON ((10 10,40 10,40 40,10 40,10 10))", 0,
+         "PEN(w:4px,c:#ff0000,id:\"mapinfo-pen-2,ogr-pen-0\");BRUSH(fc:#00ff00,bc:#ffffff,id:\"mapinfo-brush-2,ogr-brush-0\")"},
+        {"POLYGON ((60 10,90 10,90 40,60 40,60 10))", 0,
+         "PEN(w:1px,c:#ff0000,id:\"mapinfo-pen-1,ogr-pen-1\");BRUSH(fc:#00ff00,bc:#ffffff,id:\"mapinfo-brush-1,ogr-brush-1\")"},
+        {"POLYGON ((10 60,40 60,40 90,10 90,10 60))", 0,
+         "PEN(w:1px,c:#0000ff,id:\"mapinfo-pen-9,ogr-pen-2\");BRUSH(fc:#00ff00,bc:#ffffff,id:\"mapinfo-brush-1,ogr-brush-1\")"},
+    };
+    const QString folder = Path(QStringLiteral("pens"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteWithGdal("MapInfo File", folder + QStringLiteral("/pens.tab"), areas));
+    const TLooksTable table = ConnectedTable(PROVIDER_OGR, folder, QString());
+    ASSERT_GE(table.TableID, 0);
+    // Map points: the solid square's left edge and its inside, the null pen's left edge, the dashed square's bottom
+    // edge from one side to the other.
+    std::vector<QPointF> probes = {{10, 25}, {25, 25}, {60, 25}, {12, 60}, {38, 60}};
+    const QImage image = DrawTable(table, 0, 0, 100, true, false, &probes);
+    const auto pixel = [&](int x, int y) { return image.valid(x, y) ? image.pixel(x, y) & 0xFFFFFF : 0xFFFFFFu; };
+    // The wide red pen: a run of red pixels across the edge as wide as the pen, and the fill inside.
+    const QPoint edge(int(probes[0].x()), int(probes[0].y()));
+    int red = 0;
+    for (int x = edge.x() - 8; x <= edge.x() + 8; ++x)
+        red += pixel(x, edge.y()) == 0xFF0000u;
+    EXPECT_GE(red, 3);
+    EXPECT_LE(red, 6);
+    EXPECT_TRUE(ColourNear(image, QPoint(int(probes[1].x()), int(probes[1].y())), 0x00FF00));
+    // The null pen draws no edge, and the hollow brush no fill.
+    for (int x = int(probes[2].x()) - 3; x <= int(probes[2].x()) + 3; ++x)
+        EXPECT_EQ(pixel(x, int(probes[2].y())), 0xFFFFFFu) << x;
+    // The dashed pen: blue dashes with paper between them along the edge.
+    int blue = 0, paper = 0;
+    const int y = int(std::lround(probes[3].y()));
+    for (int x = int(probes[3].x()); x <= int(probes[4].x()); ++x) {
+        bool dash = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            dash = dash || pixel(x, y + dy) == 0x0000FFu;
+        (dash ? blue : paper) += 1;
+    }
+    EXPECT_GE(blue, 10);
+    EXPECT_GE(paper, 5);
+}
+
+TEST_F(SourceLooksDraw, AGmlCutShortDrawsTheFeaturesBeforeTheCutAndNamesTheDamage)
+{
+    // 400 small squares, row by row from the bottom (v 0 to 100); the file is cut in half.
+    std::vector<std::string> wkts;
+    for (int i = 0; i < 400; ++i) {
+        const double h = (i % 20) * 5.0, v = (i / 20) * 5.0;
+        wkts.push_back(QStringLiteral("POLYGON ((%1 %2,%3 %2,%3 %4,%1 %4,%1 %2))")
+                           .arg(h + 1).arg(v + 1).arg(h + 4).arg(v + 4).toStdString());
+    }
+    std::vector<TLooksFeature> areas;
+    for (const std::string &w : wkts)
+        areas.push_back({w.c_str(), 0, nullptr});
+    const QString whole = Path(QStringLiteral("whole.gml"));
+    ASSERT_TRUE(WriteWithGdal("GML", whole, areas));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = Path(QStringLiteral("cut.gml"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    const TLooksTable table = ConnectedTable(PROVIDER_OGR, cut, QString());
+    ASSERT_GE(table.TableID, 0);
+    // The reason is kept for the one message the opener gives.
+    const ComPtr<IMRDamagedFiles> damaged = table.Entry.query<IMRDamagedFiles>();
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->damagedFiles().size(), 1) << damaged->damagedFiles().join(QLatin1Char('|')).toStdString();
+    // The first squares are drawn (in the constant black), the last are not.
+    std::vector<QPointF> probes = {{2.5, 2.5}, {52.5, 12.5}, {97.5, 97.5}};
+    const QImage image = DrawTable(table, 0, 0, 100, false, false, &probes);
+    EXPECT_TRUE(ColourNear(image, QPoint(int(probes[0].x()), int(probes[0].y())), 0x000000));
+    EXPECT_TRUE(ColourNear(image, QPoint(int(probes[1].x()), int(probes[1].y())), 0x000000));
+    EXPECT_EQ(image.pixel(int(probes[2].x()), int(probes[2].y())) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(SourceLooksDraw, DrawingTextsAreDrawnAtTheirStoredHeightAtEveryScale)
