@@ -931,6 +931,7 @@ void TDataTree_::OpenWMSServer(const QString &Address, const QString &Version, b
         }
         TWmsCapabilities caps;
         QString error;
+        const ComPtr<ITDataCollection> asking = GetDataCollection();
         if (!WmsCapabilitiesReadWaiting(*this, params, caps, error)) {
             Log(*this, 16, 0, QStringLiteral("ITWMSEntry.connect - cancelled: ") + params.Address);
             return;
@@ -941,7 +942,7 @@ void TDataTree_::OpenWMSServer(const QString &Address, const QString &Version, b
             return;
         }
         // The project may have closed while the server was asked: the server then joins no collection.
-        if (FDestroying)
+        if (FDestroying || GetDataCollection().get() != asking.get())
             return;
         own->ConnectWith(caps);
         if (wms->connected()) {
