@@ -132,6 +132,8 @@ TMirel32_::TMirel32_(TMainF *MainForm, std::unique_ptr<TMirelParams_> Params, TS
     SetApplicationHostLookups([]() -> IAutomationHost * { return AppObject; });
     LastWindowState = -1;
     Busy = 1;
+    // The seconds a WMS or WFS server may take to answer, from the WMS settings.
+    ApplyWmsTimeoutSetting();
     // A WMS layer that gets no picture is named in the message pane, once per answer of its server.
     SetWmsFailureSink([this](const QString &Layer, const QString &Server, const QString &Reason) {
         if (Closing)

@@ -27,7 +27,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-const char *const WMSHistoryKey = "Software\\Mirel Software\\Mirel 2001\\WMS";
+const char *const WMSHistoryKey = WMS_SETTINGS_KEY;
 
 namespace {
 // The role of a layer row that holds the layer's name (rows of layers without a name hold none).

@@ -9,8 +9,10 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDBView.h"
 #include "outside/uMRDataEntries.h"
+#include "outside/uMRWms.h"
 #include "outside/uMRWmsIntf.h"
 #include "outside/uOgrSource.h"
+#include "platform/uBackgroundTask.h"
 #include "platform/uClock.h"
 #include "platform/uComObj.h"
 #include "platform/uCredentials.h"
@@ -277,6 +279,56 @@ bool ScannedInBackground(TDataTree_ &Tree, ITSimpleFeatureEntry *Entry, const QS
     if (cancelled)
         scan->forgetBackgroundScan();
     return !cancelled;
+}
+
+// Reads a WMS server's capabilities on a thread while the program goes on answering (its user, bus clients) and the
+// caller waits for them in a local loop; a capabilities document the dialog read a moment ago for the same server
+// is taken without asking again. False when Escape or the tree's cancel ended the wait (the read is let go and ends
+// on its own); otherwise Error is empty and Caps read, or Error says why the server could not be read.
+bool WmsCapabilitiesReadWaiting(TDataTree_ &Tree, const TWmsConnectParams &Params, TWmsCapabilities &Caps,
+                                QString &Error)
+{
+    Error.clear();
+    if (TWMSEntry::TakeKeptCapabilities(Params, Caps))
+        return true;
+    struct TRead {
+        TWmsCapabilities Capabilities;
+        QString Error;
+    };
+    const auto read = std::make_shared<TRead>();
+    bool cancelled = false, done = false;
+    const TEscapeCancels escape(cancelled);
+    QObject receiver;
+    const TBackgroundTaskPtr task = TBackgroundTask::Start(
+        &receiver,
+        [Params, read](const TBackgroundTask &Task) {
+            try {
+                read->Capabilities = TWMSEntry::ReadCapabilities(Params, Task.CancelCheck());
+            } catch (const std::exception &e) {
+                read->Error = ExceptionMessage(e);
+            }
+        },
+        [&done] { done = true; });
+    Tree.ReadingInBackground = true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(15);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancelled || Tree.CancelReading || done)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    Tree.ReadingInBackground = false;
+    cancelled = !done && (cancelled || Tree.CancelReading);
+    Tree.CancelReading = false;
+    if (cancelled) {
+        task->Cancel();
+        return false;
+    }
+    Caps = std::move(read->Capabilities);
+    Error = read->Error;
+    return true;
 }
 
 } // namespace
@@ -895,7 +947,30 @@ void TDataTree_::OpenWMSServer(const QString &Address, const QString &Version, b
         wms->setDefBkColor(TColor(DefBkColor));
         wms->setDefFlags1(DefFlags1);
         wms->setDefFlags2(DefFlags2);
-        wms->connect(1);
+        auto *own = dynamic_cast<TWMSEntry *>(wms.get());
+        if (!own)
+            return;
+        const TWmsConnectParams params = own->ConnectParams();
+        if (!IsWmsAddress(params.Address)) {
+            wms->connect(1); // refused at once, naming the address
+            return;
+        }
+        TWmsCapabilities caps;
+        QString error;
+        const ComPtr<ITDataCollection> asking = GetDataCollection();
+        if (!WmsCapabilitiesReadWaiting(*this, params, caps, error)) {
+            Log(*this, 16, 0, QStringLiteral("ITWMSEntry.connect - cancelled: ") + params.Address);
+            return;
+        }
+        if (!error.isEmpty()) {
+            Log(*this, 16, 0, QStringLiteral("ITWMSEntry.connect - error: %1: %2").arg(params.Address, error));
+            ShowError(*this, params.Address, error);
+            return;
+        }
+        // The project may have closed while the server was asked: the server then joins no collection.
+        if (FDestroying || GetDataCollection().get() != asking.get())
+            return;
+        own->ConnectWith(caps);
         if (wms->connected()) {
             wms->setCaption(wms->serverCaption());
             const ComPtr<ITDataCollection> collection = GetDataCollection();

@@ -488,17 +488,10 @@ void TDataItem_::OpenData()
             Tree->UpdateStateIcons(Node);
             break;
         case di_WMSServer:
-            if (!Tree->HasRestriction(dr_noOpenDatabase) && entry && !entry->connected()) {
-                const bool expanded = Node && Node->isExpanded();
-                entry->connect(1);
-                Tree->FreeChildNodes(Node);
-                if (const ComPtr<ITWMSEntry> server = Entry.query<ITWMSEntry>())
-                    if (const ComPtr<ITWMSLayers> layers = server->layers())
-                        for (qint32 i = 0; i < layers->count(); ++i)
-                            Tree->AddWMSLayer(Node, layers->item(i));
-                if (Node)
-                    Node->setExpanded(expanded);
-            }
+            // The server is asked on a thread: its layers come into the tree when it answers, a failure is named
+            // in the message pane.
+            if (!Tree->HasRestriction(dr_noOpenDatabase) && entry && !entry->connected())
+                Tree->ConnectWmsInBackground(entry);
             break;
         case di_database: {
             const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>();
@@ -1955,6 +1948,7 @@ void TDataTree_::RemoveBySourcePaths(const QStringList &Paths)
 void TDataTree_::Clear()
 {
     FNotOpened.clear();
+    FWmsOpenLayers.clear();
     RemoveAll();
     if (FProjectItem)
         FProjectItem->SetCaption(LangText(QStringLiteral("txProject"), QStringLiteral("Project")));
@@ -1977,6 +1971,17 @@ void TDataTree_::OpenDataInNode(TTreeNode *Node, QList<TDataItem_ *> *NewlyConne
         item->OpenData();
         if (tracked && !before && connectedOf(item))
             NewlyConnected->append(item);
+        // A WMS server is asked on a thread: the nodes below it are those of its last connection. Its layers open
+        // when it answers.
+        if (item->Kind == di_WMSServer)
+            if (const ComPtr<ITWMSEntry> server = item->Entry.query<ITWMSEntry>(); server && server->connecting()) {
+                const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>();
+                FWmsOpenLayers.removeIf([&entry](const QPair<ComPtr<ITDataEntry>, bool> &p) {
+                    return SameObject(p.first.get(), entry.get());
+                });
+                FWmsOpenLayers.append({entry, NewlyConnected != nullptr});
+                return;
+            }
     }
     for (int i = 0; i < Node->childCount(); ++i) {
         TTreeNode *child = Node->Child(i);

@@ -724,6 +724,9 @@ private:
     QList<ComPtr<ITDataEntry>> FNotOpened;
     // The WMS servers of the project being connected on threads, and what hears their answers.
     QList<TBackgroundTaskPtr> FWmsConnects;
+    // The servers connecting whose node was opened whole: their layers open when they answer (true: and go to the
+    // map windows as newly connected data).
+    QList<QPair<ComPtr<ITDataEntry>, bool>> FWmsOpenLayers;
     std::unique_ptr<QObject> FWmsReceiver;
     // Redraws a map window once its drawing under way has ended.
     void RefreshAfterDrawing(TMapWindow_ *Window);

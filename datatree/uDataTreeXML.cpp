@@ -799,7 +799,7 @@ ComPtr<ISubstPathManager> TDataTree_::SubstPaths() const
 void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
 {
     auto *wms = dynamic_cast<TWMSEntry *>(Entry.get());
-    if (!wms || wms->connected())
+    if (!wms || wms->connected() || wms->connecting())
         return;
     if (!FWmsReceiver)
         FWmsReceiver = std::make_unique<QObject>();
@@ -818,7 +818,9 @@ void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
         FWmsReceiver.get(),
         [params, read](const TBackgroundTask &Task) {
             try {
-                read->Capabilities = TWMSEntry::ReadCapabilities(params, Task.CancelCheck());
+                // What the dialog read a moment ago for the same address is taken as it stands.
+                if (!TWMSEntry::TakeKeptCapabilities(params, read->Capabilities))
+                    read->Capabilities = TWMSEntry::ReadCapabilities(params, Task.CancelCheck());
             } catch (const std::exception &e) {
                 read->Error = ExceptionMessage(e);
             }
@@ -831,6 +833,14 @@ void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
             if (!item || FDestroying)
                 return;
             const QString address = server->address();
+            // A node opened whole opens the server's layers now that they are known.
+            bool openLayers = false, handOn = false;
+            for (qsizetype i = 0; i < FWmsOpenLayers.size(); ++i)
+                if (SameObject(FWmsOpenLayers[i].first.get(), Entry.get())) {
+                    openLayers = true;
+                    handOn = FWmsOpenLayers.takeAt(i).second;
+                    break;
+                }
             if (!read->Error.isEmpty()) {
                 WriteLog(16, XML_SOURCE_UPDATE,
                          QStringLiteral("UpdateDataCollectionAfterLoad Error: %1: %2").arg(address, read->Error));
@@ -847,6 +857,17 @@ void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
                         AddWMSLayer(item->Node, layers->item(i));
                 if (item->Node)
                     item->Node->setExpanded(expanded);
+                if (openLayers) {
+                    QList<TDataItem_ *> connected;
+                    BeginUpdate();
+                    try {
+                        OpenDataInNode(item->Node, handOn ? &connected : nullptr);
+                        AddConnectedToMapWindows(&connected);
+                    } catch (const std::exception &e) {
+                        WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("OpenDataInNode: %1: %2").arg(address, ExceptionMessage(e)));
+                    }
+                    EndUpdate();
+                }
                 UpdateStateIcons(item->Node);
                 RepaintNodes();
             }

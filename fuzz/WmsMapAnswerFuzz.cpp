@@ -37,8 +37,10 @@ void Run(const QByteArray &Input)
         FUZZ_CHECK(image.isNull());
         FUZZ_CHECK(!reason.isEmpty());
         FUZZ_CHECK(reason.size() < 2000);
-        if (data.contains("ServiceExceptionReport") && reason.contains(QLatin1String("exception")))
-            FUZZ_CHECK(reason.startsWith(QLatin1String("the server answered with an exception")));
+        // An exception is named only for an answer that holds an exception report (a text that merely mentions
+        // one, or a document cut short, is named as what it is).
+        if (reason.startsWith(QLatin1String("the server answered with an exception")))
+            FUZZ_CHECK(data.contains("ExceptionReport"));
     }
 }
 

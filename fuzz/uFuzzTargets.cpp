@@ -5,7 +5,7 @@ extern const TFuzzTarget FuzzXmlTokenizer, FuzzFormixParser, FuzzSymLibrary, Fuz
     FuzzProjectSections, FuzzRegistry, FuzzBusFrame, FuzzBusValues, FuzzLanguage, FuzzCategoriesText,
     FuzzImportMappings, FuzzViewPorts, FuzzIniPaths, FuzzCartodiagram, FuzzProjectDef, FuzzTransfersExchange, FuzzTextStyles, FuzzWmsCapabilities,
     FuzzTableSelection, FuzzNativeBlock, FuzzDbfTables, FuzzWavHeader, FuzzEventLog, FuzzMirelCtl, FuzzAtlasBlock,
-    FuzzUpdateReply, FuzzDataFile, FuzzXmlSplit, FuzzWmsMapAnswer;
+    FuzzUpdateReply, FuzzDataFile, FuzzXmlSplit, FuzzWmsMapAnswer, FuzzWfsAnswer;
 
 const QList<const TFuzzTarget *> &FuzzTargets()
 {
@@ -16,6 +16,7 @@ const QList<const TFuzzTarget *> &FuzzTargets()
         &FuzzProjectDef,     &FuzzTransfersExchange, &FuzzTextStyles, &FuzzWmsCapabilities, &FuzzTableSelection,
         &FuzzNativeBlock,    &FuzzDbfTables,    &FuzzWavHeader,  &FuzzEventLog,       &FuzzMirelCtl,
         &FuzzAtlasBlock,     &FuzzUpdateReply,  &FuzzDataFile,   &FuzzXmlSplit,   &FuzzWmsMapAnswer,
+        &FuzzWfsAnswer,
     };
     return targets;
 }

@@ -7,6 +7,7 @@
 #include "platform/uCredentials.h"
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
+#include "platform/uRegistry.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -264,7 +265,40 @@ QString WmsCredentialAccount(const QString &address, const QString &userName)
 qint32 WmsTimeoutSeconds()
 {
     const qint32 t = QByteArray(CPLGetConfigOption("GDAL_HTTP_TIMEOUT", "30")).toInt();
-    return t > 0 ? t : 30;
+    return t > 0 ? t : WMS_DEFAULT_TIMEOUT;
+}
+
+qint32 ApplyWmsTimeoutSetting()
+{
+    InitGdal();
+    qint32 seconds = WMS_DEFAULT_TIMEOUT;
+    try {
+        TRegistry reg(true);
+        if (reg.OpenKeyReadOnly(QString::fromLatin1(WMS_SETTINGS_KEY))) {
+            const QString name = QStringLiteral("Timeout");
+            const TRegDataType type = reg.GetDataType(name);
+            bool read = false;
+            qint32 value = 0;
+            if (type == TRegDataType::rdInteger) {
+                value = reg.ReadInteger(name);
+                read = true;
+            } else if (type == TRegDataType::rdString) {
+                value = reg.ReadString(name).trimmed().toInt(&read);
+            }
+            if (read && value >= 1 && value <= WMS_MAX_TIMEOUT)
+                seconds = value;
+            else if (type != TRegDataType::rdUnknown)
+                PlatformLog(48, QStringLiteral("WMS"),
+                            QStringLiteral("The WMS Timeout setting is not a number of seconds from 1 to %1: %2 s taken")
+                                .arg(WMS_MAX_TIMEOUT)
+                                .arg(WMS_DEFAULT_TIMEOUT));
+        }
+    } catch (const Exception &) {
+        // A damaged store leaves the default in force.
+        DebugLogException(QStringLiteral("ApplyWmsTimeoutSetting"));
+    }
+    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", QByteArray::number(seconds).constData());
+    return seconds;
 }
 
 namespace {
@@ -1134,6 +1168,20 @@ void TWMSEntry::KeepCapabilities(const TWmsConnectParams &params, const TWmsCapa
         kept.removeFirst();
 }
 
+bool TWMSEntry::TakeKeptCapabilities(const TWmsConnectParams &params, TWmsCapabilities &caps)
+{
+    QMutexLocker lock(&KeptCapabilitiesLock());
+    QList<TCapabilitiesKept> &kept = KeptCapabilities();
+    const QString key = KeptKey(params);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (kept[i].Key == key && now - kept[i].Time < 120000) {
+            caps = kept.takeAt(i).Capabilities;
+            return true;
+        }
+    return false;
+}
+
 void TWMSEntry::connect(qint32)
 {
     const TWmsConnectParams params = ConnectParams();
@@ -1141,21 +1189,12 @@ void TWMSEntry::connect(qint32)
         throw EOleError(QStringLiteral("WMS: the server has no address"), E_INVALIDARG);
     if (!IsWmsAddress(params.Address))
         throw EOleError(QStringLiteral("%1: a WMS address starts with http:// or https://").arg(params.Address), E_INVALIDARG);
-    // What the dialog read a moment ago for the same address is taken as it stands.
-    {
-        QMutexLocker lock(&KeptCapabilitiesLock());
-        QList<TCapabilitiesKept> &kept = KeptCapabilities();
-        const QString key = KeptKey(params);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (qsizetype i = 0; i < kept.size(); ++i)
-            if (kept[i].Key == key && now - kept[i].Time < 120000) {
-                const TWmsCapabilities caps = kept.takeAt(i).Capabilities;
-                lock.unlock();
-                ConnectWith(caps);
-                return;
-            }
-    }
     TWmsCapabilities caps;
+    // What the dialog read a moment ago for the same address is taken as it stands.
+    if (TakeKeptCapabilities(params, caps)) {
+        ConnectWith(caps);
+        return;
+    }
     try {
         InitGdal();
         caps = ReadCapabilities(params, {});

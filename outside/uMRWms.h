@@ -142,6 +142,8 @@ public:
     // Capabilities read for these parameters, taken by the next connect() of an entry with the same ones (within
     // two minutes) in place of asking the server again.
     static void KeepCapabilities(const TWmsConnectParams &params, const TWmsCapabilities &caps);
+    // The capabilities kept for these parameters, taken (true) or none kept.
+    static bool TakeKeptCapabilities(const TWmsConnectParams &params, TWmsCapabilities &caps);
     // True while a background connect runs for the entry.
     bool connecting() override { return FConnecting; }
     void SetConnecting(bool connecting) { FConnecting = connecting; }
@@ -189,3 +191,13 @@ void ReportWmsFailure(const QString &layer, const QString &server, const QString
 
 // The seconds a WMS request may take (GDAL_HTTP_TIMEOUT, 30 by default).
 qint32 WmsTimeoutSeconds();
+
+constexpr qint32 WMS_DEFAULT_TIMEOUT = 30;
+constexpr qint32 WMS_MAX_TIMEOUT = 3600;
+// The registry key of the WMS settings (the server dialog's recent addresses, the timeout).
+inline constexpr char WMS_SETTINGS_KEY[] = "Software\\Mirel Software\\Mirel 2001\\WMS";
+// Reads the "Timeout" of the WMS settings, the seconds a request of a WMS or WFS server may take before it is given
+// up (an integer or a text of digits, 1 to WMS_MAX_TIMEOUT; absent: WMS_DEFAULT_TIMEOUT, anything else logged and
+// the default taken), and makes it the timeout of every request of GDAL's HTTP client: WMS capabilities and maps,
+// WFS capabilities, schemas and features. Returns the seconds in force. The program calls it at its start.
+qint32 ApplyWmsTimeoutSetting();

@@ -12,12 +12,14 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMirelBlock.h"
+#include "outside/uMRWms.h"
 #include "support/RecordingKernel.h"
 #include "platform/uCredentials.h"
 #include "platform/uRegistry.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "support/DataFixtures.h"
+#include "support/LocalWmsServer.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QTimer>
@@ -974,4 +977,230 @@ TEST_F(DataOpenersTest, SavingAConnectionWithAPasswordWritesNoPasswordAndSaysOnc
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const QString &m) { return m.startsWith(told); }), 1)
         << messages.join(QLatin1Char('\n')).toStdString();
     CredentialStore().DeleteSecret(PASSWORD_SERVICE, connection);
+}
+
+namespace {
+
+// An event posted to the program while a WMS server is asked: handled when the GUI thread goes on answering.
+class TWmsOpenProbe : public QObject {
+public:
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() != QEvent::User)
+            return QObject::event(Event);
+        Handled = true;
+        return true;
+    }
+    bool Handled = false;
+};
+
+// The number of top layers of the server entry of a data item (-1: none).
+int WmsTopLayers(TDataItem_ *Item)
+{
+    const ComPtr<ITWMSEntry> server = Item ? Item->Entry.query<ITWMSEntry>() : ComPtr<ITWMSEntry>();
+    const ComPtr<ITWMSLayers> layers = server ? server->layers() : ComPtr<ITWMSLayers>();
+    return layers ? layers->count() : -1;
+}
+
+} // namespace
+
+TEST_F(DataOpenersTest, AWmsServerTheAutomationAddsIsAskedOnAThreadWhileTheProgramAnswers)
+{
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    const THttpTimeout timeout(120); // far longer than the test: the server's answer or the cancel ends the wait
+    const int before = Count();
+
+    // Held: the call waits for the server; meanwhile a posted event is handled, then the server answers.
+    server.SetMode(TWmsServe::Held, TWmsServe::Normal);
+    TWmsOpenProbe probe;
+    bool posted = false, reading = false, answeredWhileHeld = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!posted && !server.LastQuery(QStringLiteral("GetCapabilities")).isEmpty()) {
+            QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+            posted = true;
+        } else if (posted && probe.Handled && !answeredWhileHeld) {
+            answeredWhileHeld = true;
+            reading = Tree->ReadingInBackground;
+            server.SetMode(TWmsServe::Normal, TWmsServe::Normal);
+        }
+    });
+    watch.start();
+    ComPtr<IMRDataItem> item;
+    ASSERT_EQ(Tree->Automation->addWMSServer(server.Address(), 0, QString(), QString(), OleVariant(), 0, 0xFFFFFF, 0,
+                                             0, item),
+              S_OK);
+    watch.stop();
+    EXPECT_TRUE(answeredWhileHeld) << "the program answered while the server held its answer";
+    EXPECT_TRUE(reading);
+    EXPECT_FALSE(Tree->ReadingInBackground);
+    ASSERT_TRUE(item);
+    TDataItem_ *added = item->DataItem();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Kind, di_WMSServer);
+    EXPECT_EQ(WmsTopLayers(added), 1);
+    EXPECT_EQ(added->Node->childCount(), 1);
+    EXPECT_EQ(Count(), before + 1);
+
+    // Silent: the tree's cancel (Escape does the same) ends the wait at once; nothing is added and nothing named.
+    server.SetMode(TWmsServe::Silent, TWmsServe::Normal);
+    const int messages = Messages().size();
+    const int requests = server.Requests().size();
+    QTimer cancel;
+    cancel.setInterval(10);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (server.Requests().size() > requests)
+            Tree->CancelReading = true;
+    });
+    cancel.start();
+    ComPtr<IMRDataItem> none;
+    ASSERT_EQ(Tree->Automation->addWMSServer(server.Address(), 0, QString(), QString(), OleVariant(), 0, 0xFFFFFF, 0,
+                                             0, none),
+              S_OK);
+    cancel.stop();
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(Tree->CancelReading);
+    EXPECT_EQ(Count(), before + 1);
+    EXPECT_EQ(Messages().size(), messages);
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral("ITWMSEntry.connect - cancelled: ") + server.Address()));
+}
+
+TEST_F(DataOpenersTest, TheDataTreeConnectsAWmsServerOnAThreadAndNamesTheOneThatFails)
+{
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<IMRDataItem> twin;
+    ASSERT_EQ(Tree->Automation->addWMSServer(server.Address(), 0, QString(), QString(), OleVariant(), 0, 0xFFFFFF, 0,
+                                             0, twin),
+              S_OK);
+    ASSERT_TRUE(twin);
+    TDataItem_ *item = twin->DataItem();
+    ASSERT_NE(item, nullptr);
+    const ComPtr<ITWMSEntry> wms = item->Entry.query<ITWMSEntry>();
+    ASSERT_TRUE(wms);
+
+    // Disconnected, then connected again from the tree while the server holds its answer: the tree comes back at
+    // once and goes on answering; the layers come when the server answers.
+    Tree->ToggleNodeConnection(item->Node, true);
+    ASSERT_FALSE(wms->connected());
+    server.SetMode(TWmsServe::Held, TWmsServe::Normal);
+    Tree->ToggleNodeConnection(item->Node, true);
+    EXPECT_FALSE(wms->connected());
+    EXPECT_TRUE(wms->connecting());
+    EXPECT_EQ(Tree->WmsServersConnecting(), 1);
+    // Asked again while it connects: no second request.
+    item->OpenData();
+    EXPECT_EQ(Tree->WmsServersConnecting(), 1);
+    TWmsOpenProbe probe;
+    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+    ASSERT_TRUE(waitUntil([&] { return !server.LastQuery(QStringLiteral("GetCapabilities")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe.Handled; })) << "the program answers while the server holds its answer";
+    EXPECT_TRUE(wms->connecting());
+    server.SetMode(TWmsServe::Normal, TWmsServe::Normal);
+    ASSERT_TRUE(waitUntil([&] { return Tree->WmsServersConnecting() == 0; }, 30000));
+    EXPECT_TRUE(wms->connected());
+    EXPECT_FALSE(wms->connecting());
+    EXPECT_EQ(item->Node->childCount(), 1);
+    // The node was opened whole: the layers the server answered with are opened too.
+    ASSERT_EQ(WmsTopLayers(item), 1);
+    EXPECT_TRUE(wms->layers()->item(0)->connected());
+    EXPECT_EQ(server.Requests().filter(QStringLiteral("GetCapabilities"), Qt::CaseInsensitive).size(), 2);
+
+    // A server that answers nothing within the timeout is named in the message pane with its address; the entry
+    // stays in the tree, unconnected.
+    Tree->ToggleNodeConnection(item->Node, true);
+    ASSERT_FALSE(wms->connected());
+    server.SetMode(TWmsServe::Silent, TWmsServe::Normal);
+    const THttpTimeout timeout(1);
+    const int messages = Messages().size();
+    Tree->ToggleNodeConnection(item->Node, true);
+    EXPECT_TRUE(wms->connecting());
+    ASSERT_TRUE(waitUntil([&] { return Tree->WmsServersConnecting() == 0; }, 30000));
+    EXPECT_FALSE(wms->connected());
+    EXPECT_FALSE(wms->connecting());
+    ASSERT_EQ(Messages().size(), messages + 1);
+    EXPECT_TRUE(Messages().first().contains(server.Address())) << Messages().first().toStdString();
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("imed out"))) << Messages().first().toStdString();
+    EXPECT_NE(Tree->FindByEntry(item->Entry), nullptr);
+}
+
+TEST_F(DataOpenersTest, TheWmsTimeoutSettingLimitsEveryWmsAndWfsRequest)
+{
+    const THttpTimeout restore(30); // the value this program had comes back at the end
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(WMS_SETTINGS_KEY), true));
+        reg.WriteInteger(QStringLiteral("Timeout"), 1);
+    }
+    Restart(LogArgument() + QStringLiteral("_newProject"));
+    Tree = App->DataTree.get();
+    ASSERT_NE(Tree, nullptr);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(WMS_SETTINGS_KEY), false));
+        reg.DeleteValue(QStringLiteral("Timeout"));
+    }
+    EXPECT_EQ(WmsTimeoutSeconds(), 1);
+    // Each request below would wait 30 s by default; the tree's cancel given after 20 s would then end it as
+    // cancelled, not as timed out.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(20000);
+    QObject::connect(&deadline, &QTimer::timeout, [&] { Tree->CancelReading = true; });
+
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetMode(TWmsServe::Silent, TWmsServe::Silent);
+    // Capabilities of the automation's server.
+    deadline.start();
+    ComPtr<IMRDataItem> none;
+    ASSERT_EQ(Tree->Automation->addWMSServer(server.Address(), 0, QString(), QString(), OleVariant(), 0, 0xFFFFFF, 0,
+                                             0, none),
+              S_OK);
+    deadline.stop();
+    EXPECT_FALSE(none);
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().first().contains(server.Address())) << Messages().first().toStdString();
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("imed out"))) << Messages().first().toStdString();
+
+    // A layer's picture.
+    server.SetMode(TWmsServe::Normal, TWmsServe::Silent);
+    ComPtr<IMRDataItem> twin;
+    ASSERT_EQ(Tree->Automation->addWMSServer(server.Address(), 0, QString(), QString(), OleVariant(), 0, 0xFFFFFF, 0,
+                                             0, twin),
+              S_OK);
+    ASSERT_TRUE(twin);
+    const ComPtr<ITWMSEntry> wms = twin->DataItem()->Entry.query<ITWMSEntry>();
+    ASSERT_TRUE(wms && wms->layers() && wms->layers()->count() == 1);
+    const ComPtr<ITWMSLayer> layer = wms->layers()->item(0);
+    const ComPtr<IMRWmsMap> map = layer->dataSource().query<IMRWmsMap>();
+    ASSERT_TRUE(map);
+    TWmsMapRequest request;
+    request.CSCode = 2001;
+    request.HMin = 12;
+    request.VMin = 48.5;
+    request.HMax = 19;
+    request.VMax = 51.1;
+    request.Width = 64;
+    request.Height = 32;
+    QElapsedTimer waited;
+    waited.start();
+    QImage image;
+    EXPECT_FALSE(map->getMap(request, [&] { return waited.elapsed() > 20000; }, image));
+    EXPECT_TRUE(image.isNull());
+    EXPECT_TRUE(map->lastError().contains(QStringLiteral("imed out"))) << map->lastError().toStdString();
+
+    // A WFS server's capabilities.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wfs?").arg(silent.serverPort());
+    deadline.start();
+    ComPtr<IUnknown> entry;
+    Tree->OpenWFSData(url, QString(), true, entry);
+    deadline.stop();
+    EXPECT_FALSE(entry);
+    EXPECT_FALSE(LogTexts().contains(QStringLiteral("ITSimpleFeatureEntry.connect - cancelled: ") + url))
+        << "the WFS request ended by its timeout";
 }

@@ -285,6 +285,10 @@ TEST_F(DataItemOpsTest, AWMSServerThatDoesNotAnswerStaysUnconnected)
         ASSERT_EQ(server->Kind, di_WMSServer);
 
         Tree.ToggleNodeConnection(server->Node, false);
+        // The server is asked on a thread; the tree waits for nothing.
+        EXPECT_TRUE(wms->connecting()) << c.Name;
+        EXPECT_TRUE(waitUntil([&] { return Tree.WmsServersConnecting() == 0; }, 30000)) << c.Name;
+        EXPECT_FALSE(wms->connecting()) << c.Name;
         EXPECT_FALSE(wms->connected()) << c.Name;
         EXPECT_EQ(server->GetConnectStatus(), 0) << c.Name;
         EXPECT_EQ(server->Node->StateIndex(), 1) << c.Name;

@@ -6,6 +6,8 @@
 #include "../app/StartedAppTest.h"
 
 #include "datatree/uDataTree.h"
+#include "foundation/HintShadow.h"
+#include "foundation/UniList.h"
 #include "foundation/uActions.h"
 #include "foundation/uPopupMenus.h"
 #include "foundation/uToolBars.h"
@@ -38,6 +40,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -520,6 +525,119 @@ std::function<QImage(const QMap<QString, QString> &)> HalfPicture(bool Left, QCo
     };
 }
 
+// What a widget draws as text, item by item, when it is rendered: a paint device whose engine keeps the texts and
+// draws nothing else.
+class TDrawnTexts : public QPaintDevice {
+public:
+    explicit TDrawnTexts(QSize Size) : FSize(Size) {}
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+    QStringList Texts() const { return FEngine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric Metric) const override
+    {
+        switch (Metric) {
+        case PdmWidth: return FSize.width();
+        case PdmHeight: return FSize.height();
+        case PdmWidthMM: return FSize.width() * 254 / 960;
+        case PdmHeightMM: return FSize.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine {
+    public:
+        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &Item) override { Texts << Item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList Texts;
+    };
+    QSize FSize;
+    mutable TEngine FEngine;
+};
+
+// The legend of a window at a width its WMS layers' captions do not fit: each caption is drawn cut in its middle
+// (its start, an ellipsis, its end), so two layers of one name stay apart; the tooltip over a caption names it whole
+// and stays within the screen, also with the legend at the screen's right edge.
+void ExpectWmsCaptionsReadable(TMapWindow_ *Window)
+{
+    TUniTreeView *tree = Window->Legend->Tree;
+    ASSERT_NE(tree, nullptr);
+    QStringList captions;
+    for (int i = 0; i < Window->Legend->Count(); ++i)
+        captions << Window->Legend->GetItemByIndex(i)->Node->Name;
+    ASSERT_EQ(captions.size(), 2);
+    ASSERT_NE(captions[0], captions[1]);
+    const QFontMetrics metrics(tree->font());
+    const int longest = std::max(metrics.horizontalAdvance(captions[0]), metrics.horizontalAdvance(captions[1]));
+    QRect row;
+    ASSERT_TRUE(tree->GetNodeRect(0, row, unpText));
+    // Half the room the captions need.
+    tree->resize(row.left() + longest / 2 + tree->width() - tree->ClientWidth(), tree->height());
+    TDrawnTexts drawn(tree->size());
+    tree->render(&drawn);
+    const QString ellipsis(QChar(0x2026));
+    QStringList shown;
+    for (const QString &text : drawn.Texts()) {
+        if (!text.contains(ellipsis))
+            continue;
+        const QString head = text.section(ellipsis, 0, 0), tail = text.section(ellipsis, 1);
+        for (const QString &caption : captions)
+            if (!head.isEmpty() && !tail.isEmpty() && caption.startsWith(head) && caption.endsWith(tail)
+                && text.size() < caption.size())
+                shown << caption;
+    }
+    shown.removeDuplicates();
+    shown.sort();
+    captions.sort();
+    EXPECT_EQ(shown, captions) << drawn.Texts().join(QLatin1Char('|')).toStdString();
+
+    // The tooltip over the first layer with the legend near the screen's right edge.
+    const QRect area = tree->screen()->availableGeometry();
+    QWidget *top = tree->window();
+    top->move(top->pos() + QPoint(area.right() - 20 - tree->viewport()->mapToGlobal(row.topLeft()).x(), 0));
+    QCoreApplication::processEvents();
+    int line = -1;
+    for (int i = 0; i <= tree->Root()->VisibleCount(); ++i)
+        if (tree->Root()->GetVisibleNode(i) == Window->Legend->GetItemByIndex(0)->Node)
+            line = i;
+    ASSERT_GE(line, 0);
+    ASSERT_TRUE(tree->GetNodeRect(line, row, unpText));
+    const QPoint at = row.center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    THintWindow *hint = tree->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Text(), Window->Legend->GetItemByIndex(0)->Node->Name);
+    EXPECT_GT(tree->viewport()->mapToGlobal(row.topLeft()).x() + hint->width(), area.right())
+        << "the tooltip would leave the screen where it starts";
+    EXPECT_TRUE(area.contains(hint->geometry())) << hint->geometry().x() << "," << hint->geometry().width();
+    hint->hide();
+}
+
 TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindowIsFittedToThem)
 {
     TLocalWmsServer first, second;
@@ -575,6 +693,7 @@ TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindow
     const auto [blue, red] = UserRoadBlueAndRed(window);
     EXPECT_GT(red, size.width() * size.height() / 8);
     EXPECT_GT(blue, size.width() * size.height() / 8);
+    ExpectWmsCaptionsReadable(window);
     // "Whole map" brings a moved view back to the layers.
     ASSERT_EQ(ocx->SetExtent(0, 0, 1000, 1000, 0), S_OK);
     EXPECT_FALSE(fitted());
