@@ -663,9 +663,12 @@ void TDBWindow_::LoadFromXML(const QDomElement &Element)
     if (!pos.isNull()) {
         if (TextToBool(pos.attribute(QStringLiteral("Maximize")))) {
             Maximize();
+            MaximiseAfterLoad = true;
         } else if (TextToBool(pos.attribute(QStringLiteral("Minimize")))) {
             Minimize();
         } else {
+            // A window added while another one is maximised comes maximised: this one is normal.
+            SetWindowState(0);
             const auto apply = [&](const char *name, const char *def, void (TWindow_::*set)(qint32)) {
                 try {
                     (this->*set)(TextToInt(pos.attribute(QString::fromLatin1(name), QString::fromLatin1(def))));
@@ -1069,5 +1072,13 @@ void TDBWindows_::ActivateMarkedWindows()
         if (!form || form->Tag != 1) continue;
         w->SetActive();
         form->Tag = 0;
+    }
+    // A window read maximised is maximised again and in front; the others keep their own state and size.
+    for (TDBWindow_ *w : windows) {
+        if (!w->MaximiseAfterLoad || !FWindows.contains(w)) continue;
+        w->MaximiseAfterLoad = false;
+        if (!w->GetForm()) continue;
+        w->SetActive();
+        w->Maximize();
     }
 }

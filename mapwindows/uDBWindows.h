@@ -44,6 +44,9 @@ public:
     static inline std::function<ComPtr<IDBWindow>()> TwinMaker;
     ComPtr<IViewEntry> SelectionEntry;
     bool Closing = false;
+    // Read maximised from a project: maximised again, in front, once every window of the project is read (the main
+    // form's area gives the state to each window it activates while one is maximised).
+    bool MaximiseAfterLoad = false;
     HWND WindowHandle = 0;
     IMapWindowsHost *Application = nullptr;
     // The collection that lists the window (nil once it left it).

@@ -7,7 +7,14 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QClipboard>
+#include <QCollator>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include <charconv>
+#include <optional>
 
 namespace {
 
@@ -27,11 +34,33 @@ qint32 NextLinkID()
 
 QString DisplayText(const OleVariant &v)
 {
+    return TMRGridModel::Text(v);
+}
+
+// A value's place in a sort: empty values first, then numbers and dates by their values, then texts.
+struct TGridSortKey {
+    int Kind = 0; // 0 empty, 1 number or date, 2 text
+    long double Number = 0;
+    std::optional<QCollatorSortKey> Text;
+};
+
+} // namespace
+
+// ----------------------------------------------------------------------------------------------------------------
+
+QString TMRGridModel::Text(const OleVariant &v)
+{
     if (v.IsNull() || v.IsEmpty())
         return QString();
     try {
-        if (v.BaseType() == varDouble || v.BaseType() == varSingle)
-            return QString::number(v.AsDouble(), 'g', 15);
+        if (v.BaseType() == varDouble || v.BaseType() == varSingle) {
+            // The shortest digits that read back as the same value, in plain notation where that is no longer.
+            char buffer[64];
+            const auto written = v.BaseType() == varSingle
+                                     ? std::to_chars(buffer, buffer + sizeof buffer, float(v.AsDouble()))
+                                     : std::to_chars(buffer, buffer + sizeof buffer, v.AsDouble());
+            return QString::fromLatin1(buffer, written.ptr - buffer);
+        }
         if (v.BaseType() == varDate) {
             const QDateTime dt = v.AsDateTime();
             return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate) : dt.toString(Qt::ISODate);
@@ -40,13 +69,104 @@ QString DisplayText(const OleVariant &v)
             return QStringLiteral("(binary)");
         return VarToStr(v);
     } catch (const Exception &) {
+        DebugLogException(QStringLiteral("TMRGridModel.Text"));
         return QString();
     }
 }
 
-} // namespace
+qint64 TMRGridModel::SourceRow(qint64 row) const
+{
+    return FOrder.empty() || row < 0 || row >= qint64(FOrder.size()) ? row : FOrder[size_t(row)];
+}
 
-// ----------------------------------------------------------------------------------------------------------------
+void TMRGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (!FCursor)
+        return;
+    QString error;
+    if (Editing() && !Post(error))
+        return;
+    if (column < 0 || column >= columnCount()) {
+        if (FOrder.empty())
+            return;
+        beginResetModel();
+        FOrder.clear();
+        FSortColumn = -1;
+        endResetModel();
+        return;
+    }
+    const qint64 count = CountAll();
+    if (count < 0)
+        return; // a table that cannot be read to its end keeps its order
+    QCollator collator;
+    std::vector<TGridSortKey> keys(static_cast<std::size_t>(count));
+    for (qint64 r = 0; r < count; ++r) {
+        OleVariant v;
+        try {
+            if (FCursor->Fetch(r))
+                v = FCursor->Value(column);
+        } catch (const Exception &) {
+            ReadFailed();
+            return;
+        }
+        TGridSortKey &k = keys[size_t(r)];
+        if (v.IsNull() || v.IsEmpty())
+            continue;
+        try {
+            if (v.BaseType() == varDate) {
+                k.Kind = 1;
+                k.Number = (long double)v.AsDateTime().toMSecsSinceEpoch();
+            } else if (v.IsOrdinal() || v.BaseType() == varBoolean) {
+                k.Kind = 1;
+                k.Number = v.BaseType() == varUInt64 ? (long double)VarToStr(v).toULongLong() : (long double)v.AsInt64();
+            } else if (v.IsNumeric()) {
+                k.Kind = 1;
+                k.Number = v.AsDouble();
+            } else {
+                k.Kind = 2;
+                k.Text = collator.sortKey(Text(v));
+            }
+        } catch (const Exception &) {
+            DebugLogException(QStringLiteral("TMRGridModel.sort"));
+            k.Kind = 2;
+            k.Text = collator.sortKey(Text(v));
+        }
+    }
+    std::vector<qint64> rows(static_cast<std::size_t>(count));
+    for (qint64 r = 0; r < count; ++r)
+        rows[size_t(r)] = r;
+    const auto less = [&keys](qint64 a, qint64 b) {
+        const TGridSortKey &x = keys[size_t(a)], &y = keys[size_t(b)];
+        if (x.Kind != y.Kind)
+            return x.Kind < y.Kind;
+        if (x.Kind == 1)
+            return x.Number < y.Number;
+        if (x.Kind == 2)
+            return x.Text->compare(*y.Text) < 0;
+        return false;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows.begin(), rows.end(), less);
+    else
+        std::stable_sort(rows.begin(), rows.end(), [&less](qint64 a, qint64 b) { return less(b, a); });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Indexes the view keeps (the current cell, the selection) stay on their records.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<qint64> shownOf(static_cast<std::size_t>(count));
+    for (qint64 r = 0; r < count; ++r)
+        shownOf[size_t(rows[size_t(r)])] = r;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before) {
+        const qint64 source = SourceRow(i.row());
+        after << (source >= 0 && source < count ? index(int(shownOf[size_t(source)]), i.column()) : QModelIndex());
+    }
+    FOrder = std::move(rows);
+    FSortColumn = column;
+    FSortOrder = order;
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
 
 TMRGridModel::TMRGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 TMRGridModel::~TMRGridModel() = default;
@@ -84,6 +204,8 @@ void TMRGridModel::SetCursor(std::unique_ptr<TAdoCursor> cursor)
 {
     TAdoCursor *raw = cursor.get();
     beginResetModel();
+    FOrder.clear();
+    FSortColumn = -1;
     FOwned = std::move(cursor);
     FKeep = nullptr;
     FCursor = raw;
@@ -100,6 +222,8 @@ void TMRGridModel::SetCursor(std::unique_ptr<TAdoCursor> cursor)
 void TMRGridModel::SetBorrowedCursor(TAdoCursor *cursor, ComPtr<IUnknown> keep)
 {
     beginResetModel();
+    FOrder.clear();
+    FSortColumn = -1;
     FOwned.reset();
     FKeep = std::move(keep);
     FCursor = cursor;
@@ -132,7 +256,7 @@ OleVariant TMRGridModel::Value(qint64 row, qint32 column) const
     if (row == FEditRow && FPending.contains(column))
         return FPending.value(column);
     try {
-        if (!FCursor->Fetch(row))
+        if (!FCursor->Fetch(SourceRow(row)))
             return OleVariant();
         return FCursor->Value(column);
     } catch (const Exception &) {
@@ -144,7 +268,7 @@ OleVariant TMRGridModel::Value(qint64 row, qint32 column) const
 qint64 TMRGridModel::RecordNumber(qint64 row) const
 {
     try {
-        return FCursor && FCursor->Fetch(row) ? FCursor->RecordNumber() : -1;
+        return FCursor && FCursor->Fetch(SourceRow(row)) ? FCursor->RecordNumber() : -1;
     } catch (const Exception &) {
         ReadFailed();
         return -1;
@@ -160,6 +284,8 @@ QVariant TMRGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TMRGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
+        return int(Qt::AscendingOrder);
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
@@ -201,7 +327,7 @@ bool TMRGridModel::Post(QString &error)
     try {
         while (!FPending.isEmpty()) {
             const qint32 column = FPending.firstKey();
-            if (!FCursor->Fetch(row))
+            if (!FCursor->Fetch(SourceRow(row)))
                 throw Exception(QStringLiteral("The record is gone."));
             FCursor->Update(column, FPending.first());
             FPending.remove(column);
@@ -300,6 +426,9 @@ TMRActiveDBGrid::TMRActiveDBGrid(QWidget *parent) : QTableView(parent), FModel(n
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // A click on a column's header sorts by it, a second one reverses the order (no column is sorted at first).
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     FModel->OnStartEdit = [this] {
         if (OnStartEditMode)
@@ -339,6 +468,7 @@ void TMRActiveDBGrid::Reopen(std::unique_ptr<TAdoCursor> cursor)
 {
     FModel->ReadOnly = FReadOnly;
     FModel->SetCursor(std::move(cursor));
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Changed();
     if (FShowing)
         ApplySelection();
@@ -403,6 +533,7 @@ void TMRActiveDBGrid::BindRecordset(const OleVariant &recordset)
     FRecordset = rs;
     FModel->ReadOnly = FReadOnly || !rs->Updatable();
     FModel->SetBorrowedCursor(cursor, ComPtr<IUnknown>(rs));
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Changed();
 }
 
@@ -631,6 +762,58 @@ void TMRActiveDBGrid::FollowParent()
         Changed();
         ShowError(e.Message());
     }
+}
+
+void TMRActiveDBGrid::SortBy(int column, Qt::SortOrder order)
+{
+    sortByColumn(column, order);
+}
+
+QString TMRActiveDBGrid::SelectedRowsText() const
+{
+    const int columns = FModel->columnCount();
+    if (columns == 0)
+        return QString();
+    // A tab or a line break inside a value would start another cell.
+    const auto cell = [](QString text) {
+        for (QChar &c : text)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+        return text;
+    };
+    QStringList line;
+    for (int c = 0; c < columns; ++c)
+        line << cell(FModel->headerData(c, Qt::Horizontal).toString());
+    QString text = line.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty() && currentIndex().isValid())
+        rows << currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    for (const int r : std::as_const(rows)) {
+        line.clear();
+        for (int c = 0; c < columns; ++c)
+            line << cell(TMRGridModel::Text(FModel->Value(r, c)));
+        text += line.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void TMRActiveDBGrid::CopySelectedRows()
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(SelectedRowsText());
+}
+
+void TMRActiveDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy && state() != QAbstractItemView::EditingState) {
+        CopySelectedRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TMRActiveDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

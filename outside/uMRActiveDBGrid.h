@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TMRActiveDBGrid;
 class TMRComboBoxX;
@@ -45,9 +46,20 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // Orders the rows by a column's values: numbers as numbers, dates as dates, texts as the user's language
+    // orders them, empty values first; column -1 gives back the source's order. Reads every row once; a waiting
+    // edit is posted first (no sort when the source refuses it).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortOrder() const { return FSortOrder; }
+    // The source's row of a shown row.
+    qint64 SourceRow(qint64 row) const;
+    // A value as the grid shows it: every digit its type holds (a double as the shortest text that reads back
+    // as the same double).
+    static QString Text(const OleVariant &value);
 
     bool ReadOnly = true;
-    // The value of a row's column and its record number (-1 for a row that does not exist).
+    // The value of a shown row's column and its record number (-1 for a row that does not exist).
     OleVariant Value(qint64 row, qint32 column) const;
     qint64 RecordNumber(qint64 row) const;
     // Reads to the end: the exact number of rows.
@@ -80,6 +92,10 @@ private:
     ComPtr<IUnknown> FKeep;
     qint64 FEditRow = -1;
     QMap<qint32, OleVariant> FPending;
+    // The source rows in the order shown (empty: the source's order).
+    std::vector<qint64> FOrder;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };
 
 class TMRActiveDBGrid : public QTableView {
@@ -160,8 +176,16 @@ public:
     // Raised after the current record changed (the navigator updates its buttons).
     std::function<void(TMRActiveDBGrid *)> OnStateChange;
 
+    // The selected rows (the current one when none is selected) as text: a line of the column names, then a line
+    // a row, values separated by tabs. Ctrl+C puts it on the clipboard.
+    QString SelectedRowsText() const;
+    void CopySelectedRows();
+    // Sorts by a column (a click on its header: a second click on it reverses the order).
+    void SortBy(int column, Qt::SortOrder order);
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Reopen(std::unique_ptr<TAdoCursor> cursor);

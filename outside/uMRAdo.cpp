@@ -21,6 +21,7 @@
 #include <ogrsf_frmts.h>
 
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace {
@@ -620,7 +621,64 @@ public:
         }
         FWritable = writable && !found.Source.Access.Cad && !found.Source.TextTable && WritableFormat(found.Source);
         SetFilter(filter);
+        // A table whose n-th row is read at once keeps only the blocks of rows read last; others keep what they read.
+        if (FFilterColumn < 0) {
+            try {
+                FDense = FReader->denseIds(FFirstId, FDenseCount);
+            } catch (const ESourceError &e) {
+                Raise(e.Message());
+            }
+        }
     }
+    // Of a numbered table: the rows up to the last one read.
+    qint64 Known() override { return FDense ? FReadTo : TForwardCursor::Known(); }
+    qint64 Count() override { return FDense ? FDenseCount : TForwardCursor::Count(); }
+    bool Fetch(qint64 row) override
+    {
+        if (!FDense)
+            return TForwardCursor::Fetch(row);
+        if (row < 0 || row >= FDenseCount)
+            return false;
+        const qint64 block = row / kCursorBlock;
+        auto it = FBlocks.find(block);
+        if (it == FBlocks.end()) {
+            if (FFailure)
+                throw *FFailure;
+            std::optional<TCursorBlock> read = ReadBlock(block);
+            if (!read) {
+                // A number without a feature (a deleted record of a shapefile): the table is read one row after
+                // another from now on.
+                FDense = false;
+                FBlocks.clear();
+                FCurrent = nullptr;
+                FReader->reset();
+                return TForwardCursor::Fetch(row);
+            }
+            it = FBlocks.emplace(block, std::move(*read)).first;
+            // The block read longest ago goes when there are too many.
+            it->second.Used = ++FUse;
+            if (FBlocks.size() > kCursorBlocks) {
+                auto oldest = FBlocks.end();
+                for (auto b = FBlocks.begin(); b != FBlocks.end(); ++b)
+                    if (b != it && (oldest == FBlocks.end() || b->second.Used < oldest->second.Used))
+                        oldest = b;
+                FBlocks.erase(oldest);
+            }
+        }
+        it->second.Used = ++FUse;
+        const auto &rows = it->second.Rows;
+        const qint64 at = row - block * kCursorBlock;
+        if (at >= qint64(rows.size()))
+            return false;
+        FRow = row;
+        FCurrent = &it->second.Rows[size_t(at)];
+        return true;
+    }
+    OleVariant Value(qint32 column) override
+    {
+        return FDense ? (FCurrent ? FCurrent->Values.value(column) : OleVariant()) : TForwardCursor::Value(column);
+    }
+    qint64 RecordNumber() override { return FDense ? (FCurrent ? FCurrent->Id : -1) : TForwardCursor::RecordNumber(); }
     bool CanUpdate() override { return FWritable; }
     void Update(qint32 column, const OleVariant &value) override
     {
@@ -631,6 +689,13 @@ public:
         // The reader's statement must not hold the file while it is written.
         FReader->reset();
         FResync = true;
+        if (FDense) {
+            if (!FCurrent)
+                Raise(QStringLiteral("There is no current record."));
+            UpdateOgrFeature(FFound.Source.Access, FFound.Source.LayerName, FCurrent->Id, Fields[column].Name, value);
+            FCurrent->Values[column] = ReadBack(FCurrent->Id, column, value);
+            return;
+        }
         UpdateOgrFeature(FFound.Source.Access, FFound.Source.LayerName, FIds.at(size_t(FRow)), Fields[column].Name, value);
         // Read the written value back as the source keeps it.
         FRows[size_t(FRow)][column] = ReadBack(FIds.at(size_t(FRow)), column, value);
@@ -669,6 +734,48 @@ protected:
     }
 
 private:
+    static constexpr qint64 kCursorBlock = 64;
+    static constexpr std::size_t kCursorBlocks = 128;
+    struct TCursorRow {
+        qint64 Id = -1;
+        QList<OleVariant> Values;
+    };
+    struct TCursorBlock {
+        std::vector<TCursorRow> Rows;
+        quint64 Used = 0;
+    };
+    // The rows of a block, each read by its number; none when a number has no feature.
+    std::optional<TCursorBlock> ReadBlock(qint64 block)
+    {
+        TCursorBlock result;
+        const qint64 end = std::min(FDenseCount, (block + 1) * kCursorBlock);
+        result.Rows.reserve(size_t(end - block * kCursorBlock));
+        for (qint64 r = block * kCursorBlock; r < end; ++r) {
+            bool found = false;
+            try {
+                found = FReader->seek(FFirstId + r);
+            } catch (const ESourceError &e) {
+                FFailure = EOleError(e.Message(), E_FAIL);
+                throw *FFailure;
+            }
+            if (!found)
+                return std::nullopt;
+            TCursorRow row;
+            row.Id = FReader->recordNumber();
+            row.Values.reserve(Fields.size());
+            for (const TAdoFieldInfo &f : std::as_const(Fields))
+                row.Values.append(FeatureValue(FReader->feature(), f.Name, FFound.Source.TextTable));
+            result.Rows.push_back(std::move(row));
+        }
+        FReadTo = std::max(FReadTo, end);
+        return result;
+    }
+    bool FDense = false;
+    qint64 FFirstId = 0, FDenseCount = 0, FReadTo = 0;
+    std::map<qint64, TCursorBlock> FBlocks;
+    TCursorRow *FCurrent = nullptr;
+    quint64 FUse = 0;
+
     OleVariant ReadBack(qint64 fid, qint32 column, const OleVariant &fallback)
     {
         try {

@@ -2096,6 +2096,50 @@ bool TOgrFeatureReader::seek(qint64 recordNumber)
     return FFeature != nullptr;
 }
 
+bool TOgrFeatureReader::denseIds(qint64 &first, qint64 &count)
+{
+    QReadLocker editLock(FEditLock);
+    THttpAuthScope auth(FTable.Access);
+    if (FTable.CadKind != 0 || FTable.TextTable || FUseIndex || FOrdered || FKept || FLayer->GetSpatialFilter())
+        return false;
+    GDALDriver *driver = FSource.dataset()->GetDriver();
+    const QByteArray name = driver ? QByteArray(driver->GetDescription()) : QByteArray();
+    try {
+        if (name == "ESRI Shapefile") {
+            first = 0;
+            count = CountFeatures(FLayer, FTable.Access.DisplayPath, TableName());
+            return count >= 0;
+        }
+        if (name != "GPKG" || !*FLayer->GetFIDColumn())
+            return false;
+        // The keys' range against the table's count, both answered by SQLite without reading the rows.
+        const QByteArray key = QByteArray(FLayer->GetFIDColumn()).replace('"', "\"\"");
+        const QByteArray table = QByteArray(FLayer->GetName()).replace('"', "\"\"");
+        const QByteArray sql = "SELECT MIN(\"" + key + "\"), MAX(\"" + key + "\") FROM \"" + table + "\"";
+        OGRLayer *result = FSource.dataset()->ExecuteSQL(sql.constData(), nullptr, nullptr);
+        if (!result)
+            return false;
+        bool dense = false;
+        if (OGRFeature *f = result->GetNextFeature()) {
+            count = CountFeatures(FLayer, FTable.Access.DisplayPath, TableName());
+            if (f->IsFieldSetAndNotNull(0) && f->IsFieldSetAndNotNull(1)) {
+                first = f->GetFieldAsInteger64(0);
+                dense = count >= 0 && f->GetFieldAsInteger64(1) - first + 1 == count;
+            } else {
+                first = 1;
+                dense = count == 0;
+            }
+            OGRFeature::DestroyFeature(f);
+        }
+        FSource.dataset()->ReleaseResultSet(result);
+        return dense;
+    } catch (const ESourceError &e) {
+        // The rows are then read one after another, and the failure shows there.
+        qDebug().noquote() << "TOgrFeatureReader.denseIds:" << e.Message();
+        return false;
+    }
+}
+
 qint64 TOgrFeatureReader::recordNumber()
 {
     if (FOnKept)

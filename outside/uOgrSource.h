@@ -284,6 +284,10 @@ public:
     bool extent(double &hMin, double &vMin, double &hMax, double &vMax) override;
     qint64 featureCount() override;
     bool seek(qint64 recordNumber) override;
+    // Whether the table's features are numbered first, first + 1, ... (count of them, no gaps), so that the n-th
+    // is read at once by seek(first + n): GeoPackage tables whose keys have no gaps and shapefiles (whose gaps,
+    // deleted records, only show when seek finds none). False for what is read otherwise (drawings' tables).
+    bool denseIds(qint64 &first, qint64 &count);
     void setGeometryOnly(bool on) override;
     void setKeepGeometries(bool now) override { FKeepNow = now; }
     bool keptValue(const QString &column) override;

@@ -574,6 +574,58 @@ TEST_F(DBWindowsTest, ProjectSaveAndLoadCarryTheWindows)
     EXPECT_EQ(Captions(), QStringList {QStringLiteral("Project\\shp\\points")});
 }
 
+// Two windows, one maximised and active, one normal at its own place and size: each comes back as it was.
+TEST_F(DBWindowsTest, EachWindowKeepsItsStateAndSizeOverSaveAndReopen)
+{
+    Main->show();
+    TDBWindow_ *normal = Windows()->AddByDataItem(Table(QStringLiteral("points")));
+    TDBWindow_ *maximised = Windows()->AddByDataItem(Table(QStringLiteral("lines")));
+    ASSERT_TRUE(normal && maximised);
+    normal->SetActive();
+    normal->SetLeft(30);
+    normal->SetTop(40);
+    normal->SetWidth(342);
+    normal->SetHeight(246);
+    maximised->SetActive();
+    maximised->Maximize();
+    Settle();
+    ASSERT_EQ(maximised->GetWindowState(), 2);
+    ASSERT_EQ(normal->GetWindowState(), 0);
+    const QString file = Dir.filePath(QStringLiteral("states.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(file));
+
+    ASSERT_TRUE(App->OpenProject(file, false));
+    FinishOpening();
+    Settle();
+    ASSERT_EQ(Windows()->Count(), 2);
+    TDBWindow_ *points = nullptr, *lines = nullptr;
+    for (int i = 0; i < Windows()->Count(); ++i)
+        (Windows()->Items(i)->GetCaption().endsWith(QLatin1String("points")) ? points : lines) = Windows()->Items(i);
+    ASSERT_TRUE(points && lines);
+    EXPECT_EQ(lines->GetWindowState(), 2) << "the maximised window is maximised again";
+    EXPECT_TRUE(lines->GetForm()->IsActive()) << "and active, in front";
+    EXPECT_EQ(points->GetWindowState(), 0) << "the normal window stays normal";
+    EXPECT_EQ(QRect(points->GetLeft(), points->GetTop(), points->GetWidth(), points->GetHeight()),
+              QRect(30, 40, 342, 246));
+
+    // Saved again, each window writes what it was given.
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&f));
+    QMap<QString, QDomElement> positions;
+    for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("DBWindows")).firstChildElement();
+         !e.isNull(); e = e.nextSiblingElement())
+        positions.insert(e.firstChildElement(QStringLiteral("DataItem")).attribute(QStringLiteral("Table")),
+                         e.firstChildElement(QStringLiteral("Position")));
+    EXPECT_EQ(positions.value(QStringLiteral("lines")).attribute(QStringLiteral("Maximize")), QStringLiteral("1"));
+    const QDomElement p = positions.value(QStringLiteral("points"));
+    EXPECT_EQ(p.attribute(QStringLiteral("Maximize")), QStringLiteral("0"));
+    EXPECT_EQ(p.attribute(QStringLiteral("Width")), QStringLiteral("342"));
+    EXPECT_EQ(p.attribute(QStringLiteral("Height")), QStringLiteral("246"));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Failures and the automation twins
 

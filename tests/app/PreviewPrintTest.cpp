@@ -758,6 +758,52 @@ TEST_F(PreviewPrintTest, TheImagesMouseEventsReachTheOverviewInPicturePixels)
     EXPECT_EQ(p->ImageCursor == CUR_HAND_1 || p->ImageCursor == CUR_HAND_3, true);
 }
 
+// The user's Ctrl+drag over the overview's picture, as mouse events on it: dragged towards any of the four corners
+// between the same two points it zooms to one area.
+TEST_F(PreviewPrintTest, ADragZoomOverThePictureGivesOneAreaInEveryDirection)
+{
+    TMapWindow_ *w = AddWindow({true});
+    TPreviewTestControl *c = ControlOf(w);
+    c->VisV = 0, c->VisH = 0, c->VisVS = 1000, c->VisHS = 1000;
+    c->HMin = 100, c->VMin = 200, c->HSize = 96, c->VSize = 48;
+    TPreviewWindow_ *p = w->Preview.get();
+    p->Update();
+    QLabel *image = w->GetForm()->PreviewI;
+    image->resize(p->ShownBitmap.size()); // a pixel of the picture is a pixel of the label
+    const auto send = [image](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held,
+                              Qt::KeyboardModifiers modifiers) {
+        QMouseEvent e(type, QPointF(at), image->mapToGlobal(QPointF(at)), button, held, modifiers);
+        QCoreApplication::sendEvent(image, &e);
+    };
+    struct TDrag {
+        const char *Name;
+        QPoint From, To;
+    };
+    const TDrag drags[] = {{"down and right", {40, 60}, {80, 160}},
+                           {"up and left", {80, 160}, {40, 60}},
+                           {"up and right", {40, 160}, {80, 60}},
+                           {"down and left", {80, 60}, {40, 160}}};
+    QStringList zooms;
+    for (const TDrag &d : drags) {
+        SCOPED_TRACE(d.Name);
+        c->Calls.clear();
+        send(QEvent::MouseButtonPress, d.From, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        ASSERT_TRUE(p->Zooming);
+        // The pointer passes over the picture on its way, Ctrl held.
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, d.From + (d.To - d.From) * step / 4, Qt::NoButton, Qt::LeftButton,
+                 Qt::ControlModifier);
+        send(QEvent::MouseButtonRelease, d.To, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        EXPECT_FALSE(p->Zooming);
+        const QStringList set = c->Calls.filter(QStringLiteral("SetExtent("));
+        ASSERT_EQ(set.size(), 1) << "the drag zooms";
+        zooms << set.first();
+    }
+    EXPECT_EQ(zooms.size(), 4);
+    EXPECT_EQ(zooms.count(zooms.first()), 4) << zooms.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(zooms.first(), QStringLiteral("SetExtent(200,-200,500,1000,0)"));
+}
+
 TEST_F(PreviewPrintTest, ARotatedMapDrawsItsTurnedBoxAndMapsPixelsBackThroughTheFrame)
 {
     TMapWindow_ *w = AddWindow({true});

@@ -7,6 +7,7 @@
 #include "support/TestUi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +48,23 @@ TEST_F(ServerLifetimeTest, TheLastClientObjectEndsAProgramStartedForAClient)
     object = nullptr;
     EXPECT_EQ(ServerObjectCount(), 0);
     EXPECT_TRUE(waitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
+    EXPECT_EQ(App->CloseMode, 65535);
+}
+
+// An object a client of this process holds keeps the program through many grace periods; none of them is held
+// for a client of the bus.
+TEST_F(ServerLifetimeTest, AnObjectHeldInTheProcessKeepsTheProgramThroughManyGracePeriods)
+{
+    SetStartedForClient(true);
+    Main->show();
+    ComPtr<IUnknown> object = CreateMirel32();
+    QElapsedTimer held;
+    held.start();
+    waitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
+    EXPECT_TRUE(Main->isVisible()) << "the object keeps the program";
+    EXPECT_EQ(App->CloseMode, 0);
+    object = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return !Main->isVisible(); }));
     EXPECT_EQ(App->CloseMode, 65535);
 }
 

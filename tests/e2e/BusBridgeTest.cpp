@@ -430,4 +430,37 @@ TEST_F(BusServerLifetimeTest, AProgramStartedForAClientEndsWhenNothingIsHeldAndR
     EXPECT_FALSE(late.errorMessage().isEmpty());
 }
 
+// A client that created the program's object, was handed another object and released the one it created holds
+// only what it was handed: that keeps the program through many grace periods, and its release ends it.
+TEST_F(BusServerLifetimeTest, AnObjectTheClientWasHandedKeepsTheProgramUntilItsRelease)
+{
+    SetServerGracePeriod(100);
+    SetStartedForClient(true);
+    const auto restore = qScopeGuard([] {
+        SetStartedForClient(false);
+        SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
+    });
+    Main->show();
+    TBusClient client;
+    const QString created = PathIn(client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.Mirel32")}));
+    ASSERT_FALSE(created.isEmpty());
+    ComPtr<TEchoOptions> echo;
+    const QString handed = Echo(echo, client.UniqueName());
+    echo = nullptr;
+    EXPECT_EQ(client.Call(created, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ServerObjectCount(), 0) << "no object the client created is left";
+    EXPECT_EQ(Bridge->HeldCount(client.UniqueName()), 1);
+    QElapsedTimer held;
+    held.start();
+    WaitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
+    EXPECT_TRUE(Main->isVisible()) << "the handed object keeps the program";
+    EXPECT_EQ(App->CloseMode, 0);
+
+    EXPECT_EQ(client.Call(handed, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "its release ends the program";
+    EXPECT_EQ(App->CloseMode, 65535);
+}
+
 } // namespace

@@ -7,9 +7,17 @@
 #include "support/TestUi.h"
 #include "support/ViewEntryDoubles.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -97,6 +105,251 @@ TEST_F(ActiveDBGrid, OpensLazilyAndScrollsToTheEnd)
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(grid, 4999, QStringLiteral("NAME")), QStringLiteral("P5000"));
     EXPECT_EQ(grid.Model()->RecordNumber(4999), 5000);
+}
+
+// A table with a value of every kind for the sorts, the digits and the copy: "kinds" (no geometry).
+QString WriteKinds(const QString &path)
+{
+    InitGdal();
+    GDALDataset *ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.toUtf8().constData(), 0, 0, 0,
+                                                                               GDT_Unknown, nullptr);
+    OGRLayer *layer = ds->CreateLayer("kinds", nullptr, wkbNone, nullptr);
+    OGRFieldDefn name("NAME", OFTString), num("NUM", OFTInteger), big("BIG", OFTInteger64), real("REAL", OFTReal),
+        day("DAY", OFTDate);
+    for (OGRFieldDefn *f : {&name, &num, &big, &real, &day})
+        EXPECT_EQ(layer->CreateField(f), OGRERR_NONE);
+    struct TRow {
+        const char *Name;
+        int Num;
+        long long Big;
+        double Real;
+        int Year, Month, Day;
+    };
+    const TRow rows[] = {{"hora", 10, 9007199254740993LL, -12340370259272484.0, 2024, 1, 5},
+                         {"chata", 9, 9007199254740992LL, 0.1, 1899, 12, 31},
+                         {"\u010Daj", 100, -9223372036854775807LL, 2.5, 1999, 12, 31},
+                         {"cesta", -1, 9223372036854775807LL, 1.0 / 3, 2000, 2, 29},
+                         {"Dub", 0, 0, 1e300, 1970, 1, 1}};
+    for (const TRow &r : rows) {
+        OGRFeature *f = OGRFeature::CreateFeature(layer->GetLayerDefn());
+        f->SetField("NAME", r.Name);
+        if (r.Num != 0)
+            f->SetField("NUM", r.Num); // 0: no value
+        f->SetField("BIG", GIntBig(r.Big));
+        f->SetField("REAL", r.Real);
+        f->SetField("DAY", r.Year, r.Month, r.Day);
+        EXPECT_EQ(layer->CreateFeature(f), OGRERR_NONE);
+        OGRFeature::DestroyFeature(f);
+    }
+    GDALClose(ds);
+    return path;
+}
+
+TEST_F(ActiveDBGrid, ValuesShowEveryDigitOfTheirType)
+{
+    struct TCase {
+        OleVariant Value;
+        const char *Shown;
+    };
+    const TCase cases[] = {
+        {OleVariant::FromI8(std::numeric_limits<qint64>::max()), "9223372036854775807"},
+        {OleVariant::FromI8(std::numeric_limits<qint64>::min()), "-9223372036854775808"},
+        {OleVariant::FromUI8(std::numeric_limits<quint64>::max()), "18446744073709551615"},
+        {OleVariant::FromDouble(-12340370259272484.0), "-12340370259272484"},
+        {OleVariant::FromDouble(0.1 + 0.2), "0.30000000000000004"},
+        {OleVariant::FromDouble(1.0 / 3), "0.3333333333333333"},
+        {OleVariant::FromDouble(1e300), "1e+300"},
+        {OleVariant::FromDouble(2.5), "2.5"},
+        {OleVariant::FromSingle(0.1f), "0.1"},
+        {OleVariant::FromSingle(16777217.0f), "16777216"},
+        {OleVariant::Null(), ""},
+    };
+    for (const TCase &c : cases) {
+        const QString shown = TMRGridModel::Text(c.Value);
+        EXPECT_EQ(shown, QString::fromLatin1(c.Shown));
+        if (c.Value.BaseType() == varDouble) {
+            EXPECT_EQ(shown.toDouble(), c.Value.AsDouble()) << "reads back as the same double: " << c.Shown;
+        }
+    }
+    // Through a table: 64-bit integers and doubles as the file keeps them.
+    ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
+    e->setProvider(PROVIDER_OGR);
+    e->setItemPath(WriteKinds(FDir->filePath(QStringLiteral("k.gpkg"))));
+    e->setName(QStringLiteral("k"));
+    e->connect(1);
+    TMRActiveDBGrid grid;
+    grid.BindDataEntry(ComPtr<ITDataEntry>(e->findTableByName(QStringLiteral("kinds"))));
+    EXPECT_EQ(Text(grid, 0, QStringLiteral("BIG")), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(Text(grid, 0, QStringLiteral("REAL")), QStringLiteral("-12340370259272484"));
+    EXPECT_EQ(Text(grid, 3, QStringLiteral("BIG")), QStringLiteral("9223372036854775807"));
+}
+
+TEST_F(ActiveDBGrid, AHeaderClickSortsByTheColumnsValuesAndASecondReverses)
+{
+    ComPtr<ITSimpleFeatureEntry> e = CoTSimpleFeatureEntry::Create();
+    e->setProvider(PROVIDER_OGR);
+    e->setItemPath(WriteKinds(FDir->filePath(QStringLiteral("k.gpkg"))));
+    e->setName(QStringLiteral("k"));
+    e->connect(1);
+    const QLocale was;
+    const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
+    TMRActiveDBGrid grid;
+    grid.resize(700, 300);
+    grid.BindDataEntry(ComPtr<ITDataEntry>(e->findTableByName(QStringLiteral("kinds"))));
+    grid.show();
+    QCoreApplication::processEvents();
+    const auto column = [&grid](const QString &name) {
+        QStringList shown;
+        const int c = grid.Model()->Cursor()->FieldIndex(name);
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            shown << grid.model()->data(grid.model()->index(r, c)).toString();
+        return shown;
+    };
+    const QString caj = QStringLiteral("\u010Daj");
+    struct TCase {
+        const char *Column;
+        const char *Locale;
+        QStringList Ascending; // of the column itself
+    };
+    const TCase cases[] = {
+        // Numbers as numbers, the empty value first (as text 10 would come before 9).
+        {"NUM", "en_US", {QString(), QStringLiteral("-1"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}},
+        // 64-bit integers that one double cannot tell apart.
+        {"BIG", "en_US",
+         {QStringLiteral("-9223372036854775807"), QStringLiteral("0"), QStringLiteral("9007199254740992"),
+          QStringLiteral("9007199254740993"), QStringLiteral("9223372036854775807")}},
+        {"REAL", "en_US",
+         {QStringLiteral("-12340370259272484"), QStringLiteral("0.1"), QStringLiteral("0.3333333333333333"),
+          QStringLiteral("2.5"), QStringLiteral("1e+300")}},
+        // Dates as dates, from 1899 on.
+        {"DAY", "en_US",
+         {QStringLiteral("1899-12-31"), QStringLiteral("1970-01-01"), QStringLiteral("1999-12-31"),
+          QStringLiteral("2000-02-29"), QStringLiteral("2024-01-05")}},
+        // Texts as the user's language orders them: "ch" after "h" and "č" after "c" in Czech, not in English.
+        {"NAME", "en_US", {caj, QStringLiteral("cesta"), QStringLiteral("chata"), QStringLiteral("Dub"), QStringLiteral("hora")}},
+        {"NAME", "cs_CZ", {QStringLiteral("cesta"), caj, QStringLiteral("Dub"), QStringLiteral("hora"), QStringLiteral("chata")}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.Locale)));
+        const QString name = QString::fromLatin1(c.Column);
+        const int section = grid.Model()->Cursor()->FieldIndex(name);
+        grid.sortByColumn(-1, Qt::AscendingOrder); // the file's order again
+        // The user's two clicks on the column's header.
+        QHeaderView *header = grid.horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(grid.Model()->SortColumn(), section);
+        EXPECT_EQ(column(name), c.Ascending);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QStringList descending = c.Ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(column(name), descending);
+        EXPECT_EQ(grid.Model()->SortOrder(), Qt::DescendingOrder);
+    }
+    // A sorted row keeps its record: the record number and the other columns follow it.
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    grid.sortByColumn(grid.Model()->Cursor()->FieldIndex(QStringLiteral("NUM")), Qt::AscendingOrder);
+    EXPECT_EQ(Text(grid, 1, QStringLiteral("NAME")), QStringLiteral("cesta"));
+    EXPECT_EQ(grid.Model()->RecordNumber(1), 4);
+    grid.selectRow(1);
+    EXPECT_EQ(grid.SelectedRecords(), QList<qint64>{4});
+}
+
+TEST_F(ActiveDBGrid, CtrlCCopiesTheSelectedRowsWithAHeaderLine)
+{
+    ComPtr<ITSimpleFeatureEntry> e = OpenGeoPackage(6);
+    TMRActiveDBGrid grid;
+    grid.resize(600, 300);
+    grid.BindDataEntry(ComPtr<ITDataEntry>(e->findTableByName(QStringLiteral("parcels"))));
+    grid.show();
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        names << grid.model()->headerData(c, Qt::Horizontal).toString();
+    const int nameColumn = int(names.indexOf(QStringLiteral("NAME")));
+    ASSERT_GE(nameColumn, 0);
+    const auto line = [&](int row) {
+        QStringList values;
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            values << grid.model()->data(grid.model()->index(row, c)).toString();
+        return values.join(QLatin1Char('\t'));
+    };
+    // A tab in a value would split its cell: it is copied as a space.
+    ASSERT_TRUE(grid.Model()->Cursor()->CanUpdate());
+    grid.SetReadOnly(false);
+    ASSERT_TRUE(grid.model()->setData(grid.model()->index(4, nameColumn), QStringLiteral("P\t5")));
+    ASSERT_TRUE(grid.Post());
+
+    struct TCase {
+        const char *Name;
+        QList<int> Selected; // selected in this order; none: the current row
+        int Current;
+        QList<int> Copied;
+    };
+    const TCase cases[] = {{"three rows, in the grid's order", {4, 0, 2}, 2, {0, 2, 4}},
+                           {"one row", {3}, 3, {3}},
+                           {"no selection: the current row", {}, 1, {1}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid.clearSelection();
+        grid.selectionModel()->setCurrentIndex(grid.model()->index(c.Current, 0), QItemSelectionModel::NoUpdate);
+        for (int r : c.Selected)
+            grid.selectionModel()->select(grid.model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        QString expected = names.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        for (int r : c.Copied)
+            expected += line(r).replace(QStringLiteral("P\t5"), QStringLiteral("P 5")) + QLatin1Char('\n');
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("P2")));
+}
+
+// A table read by its features' numbers keeps only the blocks of rows read last: rows far apart are read again
+// with their values, edits of a row read again stay, and a table whose numbers have a gap is read one row after
+// another.
+TEST_F(ActiveDBGrid, RowsAreReadByNumberWithABoundedCache)
+{
+    ComPtr<ITSimpleFeatureEntry> e = OpenGeoPackage(20000);
+    const ComPtr<ITSimpleFeatureTable> parcels = e->findTableByName(QStringLiteral("parcels"));
+    TMRActiveDBGrid grid;
+    grid.BindDataEntry(ComPtr<ITDataEntry>(parcels));
+    ASSERT_EQ(grid.model()->rowCount(), 20000);
+    EXPECT_EQ(Text(grid, 19999, QStringLiteral("NAME")), QStringLiteral("P20000"));
+    EXPECT_EQ(grid.Model()->RecordNumber(19999), 20000);
+    for (int r = 0; r < 20000; r += 97)
+        ASSERT_EQ(Text(grid, r, QStringLiteral("NUM")), QString::number(r + 1));
+    grid.SetReadOnly(false);
+    const int name = grid.Model()->Cursor()->FieldIndex(QStringLiteral("NAME"));
+    ASSERT_TRUE(grid.model()->setData(grid.model()->index(7, name), QStringLiteral("Seventh")));
+    ASSERT_TRUE(grid.Post());
+    for (int r = 19999; r >= 0; r -= 31)
+        (void)Text(grid, r, QStringLiteral("NAME")); // the block of row 7 goes and comes back
+    EXPECT_EQ(Text(grid, 7, QStringLiteral("NAME")), QStringLiteral("Seventh"));
+    EXPECT_EQ(Text(grid, 8, QStringLiteral("NAME")), QStringLiteral("P9"));
+
+    // A gap in the numbers: the rows are those of the file, in its order.
+    const QString gap = WriteGeoPackage(FDir->filePath(QStringLiteral("gap.gpkg")), 300);
+    {
+        GDALDataset *ds = GDALDataset::Open(gap.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+        ASSERT_TRUE(ds);
+        ASSERT_EQ(ds->GetLayerByName("parcels")->DeleteFeature(100), OGRERR_NONE);
+        GDALClose(ds);
+    }
+    ComPtr<ITSimpleFeatureEntry> g = CoTSimpleFeatureEntry::Create();
+    g->setProvider(PROVIDER_OGR);
+    g->setItemPath(gap);
+    g->setName(QStringLiteral("gap"));
+    g->connect(1);
+    TMRActiveDBGrid gapped;
+    gapped.BindDataEntry(ComPtr<ITDataEntry>(g->findTableByName(QStringLiteral("parcels"))));
+    while (gapped.model()->canFetchMore(QModelIndex()))
+        gapped.model()->fetchMore(QModelIndex());
+    EXPECT_EQ(gapped.RecsCount1(), 299);
+    EXPECT_EQ(Text(gapped, 98, QStringLiteral("NAME")), QStringLiteral("P99"));
+    EXPECT_EQ(Text(gapped, 99, QStringLiteral("NAME")), QStringLiteral("P101"));
+    EXPECT_EQ(gapped.Model()->RecordNumber(298), 300);
 }
 
 TEST_F(ActiveDBGrid, SelectedRowsBecomeTheEntrysRecordFilter)
