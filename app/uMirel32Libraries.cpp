@@ -565,7 +565,13 @@ void TMirel32_::BuildSymbolLibDraws(const ComPtr<IStdSymbolTransfer> &Transfer, 
 void TMirel32_::BuildStyleLibDraw(const ComPtr<IStdSymbolTransfer> &Transfer, TStyleLibsList *List, qint32 Index)
 {
     TStyleLibsItem *entry = List->GetItem(Index);
-    auto draw = std::make_unique<TSymbolTransferDraw>(LanguageManager(), ComPtr<ISymbolTransfer>(Transfer), 75, 250);
+    // A draw the entry has already is built again in place: a preview or picker showing it keeps a valid draw and
+    // shows the styles as they are now.
+    TSymbolTransferDrawPtr draw = entry->Draw;
+    if (!draw)
+        draw = std::make_shared<TSymbolTransferDraw>(LanguageManager(), ComPtr<ISymbolTransfer>(Transfer), 75, 250);
+    draw->LanguageManager = LanguageManager();
+    draw->Transfer = ComPtr<ISymbolTransfer>(Transfer);
     draw->BackColor = 0xFFFFFF;
     draw->SymbolColor = 0;
     draw->GeometryKind = 1;

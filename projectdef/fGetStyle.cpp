@@ -33,7 +33,7 @@ TGetStyleF::TGetStyleF(QWidget *Owner, IZnackyDBFApplication *Application) : QDi
     Label2->setBuddy(lbLib);
     lbLib->Delegate()->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, qint32 State) {
         if (FDraw)
-            DrawSymbolTransferItem(lbLib, &Canvas, Index, Rect, State, FDraw, true, false);
+            DrawSymbolTransferItem(lbLib, &Canvas, Index, Rect, State, FDraw.get(), true, false);
     };
     QHBoxLayout *buttons = CreateButtonRow(this, btOK, btCancel, nullptr);
     auto *layout = new QVBoxLayout(this);
@@ -78,7 +78,7 @@ void TGetStyleF::ShowLibrary(bool SelectStyle)
         cbLibs->setCurrentIndex(index);
     }
     ShownLibrary = index;
-    FDraw = GetStyleLibDraw(libs->GetItem(index));
+    FDraw = GetStyleLibSharedDraw(libs->GetItem(index));
     if (!FDraw)
         return;
     try {

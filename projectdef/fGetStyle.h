@@ -4,6 +4,7 @@
 #include "outside/uMRLanguageIntf.h"
 
 #include <QDialog>
+#include <memory>
 
 class IZnackyDBFApplication;
 class QComboBox;
@@ -38,7 +39,8 @@ public:
 private:
     IZnackyDBFApplication *FApplication;
     ComPtr<IMRLanguageManager> FLanguageManager;
-    TSymbolTransferDraw *FDraw = nullptr;
+    // The shown library's draw, shared with its entry: it stays valid while the library changes or closes.
+    std::shared_ptr<TSymbolTransferDraw> FDraw;
 };
 
 // A style picked starting on Style of the library file LibraryFile: on OK LibraryFile becomes the chosen library's

@@ -96,8 +96,8 @@ void TGetStyleLibF::acPreviewExecute()
     TStyleLibsList *libs = FApplication ? FApplication->StyleLibs() : nullptr;
     if (index < 0 || !libs || index >= libs->Count())
         return;
-    if (TSymbolTransferDraw *draw = GetStyleLibDraw(libs->GetItem(index)))
-        PreviewStyleTransfer(this, draw, FLanguageManager.get());
+    if (TSymbolTransferDrawPtr draw = GetStyleLibSharedDraw(libs->GetItem(index)))
+        PreviewStyleTransfer(this, std::move(draw), FLanguageManager.get());
 }
 
 void TGetStyleLibF::btOKClick()

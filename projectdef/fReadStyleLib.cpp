@@ -30,9 +30,9 @@ constexpr int ReadStyleCheckLeft = 5;
 } // namespace
 
 TReadStyleLibF::TReadStyleLibF(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, QTreeWidgetItem *Root,
-                               TSymbolTransferDraw *Draw, const QString &LibraryFile,
+                               std::shared_ptr<TSymbolTransferDraw> Draw, const QString &LibraryFile,
                                const QString &LibraryDescription)
-    : QDialog(Editor), FEditor(Editor), FRoot(Root), FDraw(Draw)
+    : QDialog(Editor), FEditor(Editor), FRoot(Root), FDraw(std::move(Draw))
 {
     setObjectName(QStringLiteral("TReadStyleLibF"));
     if (Application)
@@ -149,7 +149,7 @@ void TReadStyleLibF::DrawRow(QPainter &Canvas, int Index, const QRect &Rect, qin
     if (FDraw) {
         Canvas.save();
         Canvas.setClipRect(sample);
-        DrawSymbolTransferImage(&Canvas, Index, sample, FDraw);
+        DrawSymbolTransferImage(&Canvas, Index, sample, FDraw.get());
         Canvas.restore();
     }
     const QRect textRect(Rect.left() + hc->sectionPosition(1) + 5, Rect.top(),
@@ -249,7 +249,7 @@ bool ReadStyleLibByDialog(TZnackyDBFF *Editor, IZnackyDBFApplication *Applicatio
     if (!Editor || !libs || Index < 0 || Index >= libs->Count())
         return false;
     TStyleLibsItem *entry = libs->GetItem(Index);
-    TSymbolTransferDraw *draw = GetStyleLibDraw(entry);
+    TSymbolTransferDrawPtr draw = GetStyleLibSharedDraw(entry);
     // The samples are rendered first; a library that cannot render them adds nothing.
     try {
         if (!draw)

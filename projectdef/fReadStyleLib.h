@@ -26,7 +26,8 @@ class TReadStyleLibF : public QDialog {
 public:
     // Reads the styles of the draw (rendered already) of the library file LibraryFile.
     TReadStyleLibF(TZnackyDBFF *Editor, IZnackyDBFApplication *Application, QTreeWidgetItem *Root,
-                   TSymbolTransferDraw *Draw, const QString &LibraryFile, const QString &LibraryDescription);
+                   std::shared_ptr<TSymbolTransferDraw> Draw, const QString &LibraryFile,
+                   const QString &LibraryDescription);
     ~TReadStyleLibF() override;
 
     QLabel *laSym = nullptr, *Label1 = nullptr;
@@ -54,7 +55,8 @@ protected:
 private:
     TZnackyDBFF *FEditor;
     QTreeWidgetItem *FRoot;
-    TSymbolTransferDraw *FDraw;
+    // Shared with the library's entry: it stays valid while the library changes or closes.
+    std::shared_ptr<TSymbolTransferDraw> FDraw;
     ComPtr<IMRLanguageManager> FLanguageManager;
     QString Text(const QString &Key) const;
     void DrawRow(QPainter &Canvas, int Index, const QRect &Rect, qint32 State);

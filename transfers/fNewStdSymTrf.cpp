@@ -997,7 +997,7 @@ void TNewStdSymTrfItemF::sbPreviewClick()
         return;
     const ComPtr<IMRLanguageManager> lm = Application ? Application->LanguageManager() : nullptr;
     if (IsStyle()) {
-        PreviewStyleTransfer(this, Editor->Libraries.Draw(lib, 1), lm.get(), Application);
+        PreviewStyleTransfer(this, Editor->Libraries.SharedStyleDraw(lib), lm.get(), Application);
         return;
     }
     if (!PreviewSymbolLibrary(this, Application, Editor->Libraries.Symbols->GetItem(lib), 3052, -1, lm.get())

@@ -12,8 +12,8 @@
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
-TPreviewStyleTrfF::TPreviewStyleTrfF(QWidget *Owner, TSymbolTransferDraw *ADraw)
-    : TFormEx(Owner, Qt::Tool), Draw(ADraw)
+TPreviewStyleTrfF::TPreviewStyleTrfF(QWidget *Owner, TSymbolTransferDrawPtr ADraw)
+    : TFormEx(Owner, Qt::Tool), Draw(std::move(ADraw))
 {
     setObjectName(QStringLiteral("PreviewStyleTrfF"));
     setWindowTitle(QStringLiteral("Text styles"));
@@ -35,14 +35,24 @@ TPreviewStyleTrfF::TPreviewStyleTrfF(QWidget *Owner, TSymbolTransferDraw *ADraw)
 
     lbStyles->SetCount(Draw ? Draw->GetCount() : 0);
     lbStyles->Delegate()->OnDrawItem = [this](QPainter &Canvas, int Index, const QRect &Rect, qint32 State) {
-        DrawSymbolTransferItem(lbStyles, &Canvas, Index, Rect, State, Draw, true, false);
+        DrawSymbolTransferItem(lbStyles, &Canvas, Index, Rect, State, Draw.get(), true, false);
     };
+    connect(&TSymbolDrawEvents::Instance(), &TSymbolDrawEvents::Rebuilt, this,
+            [this](const TSymbolTransferDraw *ADraw) { DrawRebuilt(ADraw); });
     connect(btClose, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
     resize(320, 420);
 }
 
 TPreviewStyleTrfF::~TPreviewStyleTrfF() = default;
+
+void TPreviewStyleTrfF::DrawRebuilt(const TSymbolTransferDraw *ADraw)
+{
+    if (!ADraw || ADraw != Draw.get())
+        return;
+    lbStyles->SetCount(Draw->GetCount());
+    lbStyles->viewport()->update();
+}
 
 void TPreviewStyleTrfF::SetCaptions(IMRLanguageManager *LanguageManager)
 {
@@ -60,12 +70,12 @@ void TPreviewStyleTrfF::btHelpClick()
         qDebug() << "TPreviewStyleTrfF: no help for topic" << context;
 }
 
-void PreviewStyleTransfer(QWidget *Owner, TSymbolTransferDraw *Draw, IMRLanguageManager *LanguageManager,
+void PreviewStyleTransfer(QWidget *Owner, TSymbolTransferDrawPtr Draw, IMRLanguageManager *LanguageManager,
                           ITransfersApplication *Application)
 {
     if (Draw)
         Draw->BuildStyles(-1, -1);
-    TPreviewStyleTrfF form(Owner, Draw);
+    TPreviewStyleTrfF form(Owner, std::move(Draw));
     form.Application = Application;
     form.SetCaptions(LanguageManager);
     ShowModal(&form);
@@ -74,5 +84,5 @@ void PreviewStyleTransfer(QWidget *Owner, TSymbolTransferDraw *Draw, IMRLanguage
 void PreviewStyleTransferItem(QWidget *Owner, TSymbolTransfersItem *Item, IMRLanguageManager *LanguageManager,
                               ITransfersApplication *Application)
 {
-    PreviewStyleTransfer(Owner, Item ? Item->PointsDraw.get() : nullptr, LanguageManager, Application);
+    PreviewStyleTransfer(Owner, Item ? Item->PointsDraw : nullptr, LanguageManager, Application);
 }

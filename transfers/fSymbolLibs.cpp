@@ -287,7 +287,7 @@ void TLibraryListWindowF::PreviewClick()
     if (!entry || !Application)
         return;
     if (!FSymbolMode) {
-        PreviewStyleTransfer(this, GetStyleLibDraw(entry), LanguageManager.get(), Application);
+        PreviewStyleTransfer(this, GetStyleLibSharedDraw(entry), LanguageManager.get(), Application);
         return;
     }
     RunHidden([&] {

@@ -650,6 +650,12 @@ TSymbolTransferDraw *GetStyleLibDraw(const TObjectItem *Entry)
     return item ? item->Draw.get() : nullptr;
 }
 
+TSymbolTransferDrawPtr GetStyleLibSharedDraw(const TObjectItem *Entry)
+{
+    const auto *item = dynamic_cast<const TStyleLibsItem *>(Entry);
+    return item ? item->Draw : nullptr;
+}
+
 bool GetStyleLibraryRange(const ComPtr<IUnknown> &Library, qint32 &First, qint32 &Last)
 {
     if (!Library)
@@ -752,9 +758,10 @@ void TStyleLibsList::LibraryChanged(TStyleLibsItem *Item, qint32)
     const int index = IndexOf(Item);
     if (index < 0)
         return;
-    Item->Draw.reset();
     if (OnRebuildDraw)
         OnRebuildDraw(index);
+    else
+        Item->Draw.reset();
 }
 
 void TStyleLibsList::Clear()

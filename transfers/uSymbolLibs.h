@@ -208,6 +208,8 @@ public:
 ComPtr<ITTFTextStyleLibrary> GetStyleLibLibrary(const TObjectItem *Entry);
 QString GetStyleLibFileName(const TObjectItem *Entry);
 TSymbolTransferDraw *GetStyleLibDraw(const TObjectItem *Entry);
+// The entry's draw shared, for a window that shows it while the library may change or go; nil for another entry.
+TSymbolTransferDrawPtr GetStyleLibSharedDraw(const TObjectItem *Entry);
 // The first and last style number of a text-style library, asked through the second text-style library server's
 // interface when the library offers it, else through ITTFTextStyleLibrary; false when it offers neither (First and
 // Last untouched). A failure of the library raises.
@@ -242,7 +244,8 @@ public:
     int IndexOfFile(const QString &Path) const;
     int IndexOfLibrary(const IUnknown *Library) const;
     int IndexOfStyle(qint32 Number) const;
-    // Frees the entry's draw and lets the application build a new one.
+    // Lets the application build the entry's draw again in place (the windows showing it keep a valid draw and
+    // show the styles as they are now); without the application's handler the entry lets its draw go.
     void LibraryChanged(TStyleLibsItem *Item, qint32 Flags);
     void Clear() override;
 

@@ -31,6 +31,13 @@ TSymbolTransferDraw *TEditorLibraries::Draw(int LibIndex, qint32 Kind) const
     return Styles ? GetStyleLibDraw(Styles->GetItem(LibIndex)) : GetSymLibDraw(Symbols->GetItem(LibIndex), Kind);
 }
 
+std::shared_ptr<TSymbolTransferDraw> TEditorLibraries::SharedStyleDraw(int LibIndex) const
+{
+    if (!Styles || LibIndex < 0 || LibIndex >= Count())
+        return nullptr;
+    return GetStyleLibSharedDraw(Styles->GetItem(LibIndex));
+}
+
 OleVariant TEditorLibraries::Library(int LibIndex) const
 {
     if (LibIndex < 0 || LibIndex >= Count())

@@ -8,6 +8,7 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -37,6 +38,9 @@ public:
     QString Name(int LibIndex) const;
     // The draw of the kind (a style library has one draw whatever the kind); nil for an index of no library.
     TSymbolTransferDraw *Draw(int LibIndex, qint32 Kind) const;
+    // The style library's draw shared, for a window that may outlive a change of the library; nil for an index of
+    // no style library.
+    std::shared_ptr<TSymbolTransferDraw> SharedStyleDraw(int LibIndex) const;
     // The library object as a variant; empty for an index of no library.
     OleVariant Library(int LibIndex) const;
     // The library by its path (case ignored), else by its object; -1 when it is not open.

@@ -88,8 +88,10 @@ void TMainF::ShowAreaLayerProperties(TSymbolLayer_ *Layer)
         FAreaTextureWidthRow = value("caSymLibWidth", number(texture->SizeX));
         FAreaTextureHeightRow = value("caSymLibHeight", number(texture->SizeY));
         FAreaTextureAngleRow = value("caSymLibAngle", number(texture->Angle));
-        FAreaWrapModeRow = rows.AddListItem(PropText(lm, QStringLiteral("caSymLibWrapMode")),
-                                            PropChoices(lm, WrapModeKeys), texture->WrapMode, false, false, 0, -1);
+        qint32 line = 0;
+        const QString choices = PropChoicesWithValue(lm, WrapModeKeys, texture->WrapMode, line);
+        FAreaWrapModeRow =
+            rows.AddListItem(PropText(lm, QStringLiteral("caSymLibWrapMode")), choices, line, false, false, 0, -1);
         break;
     }
     case 4:
@@ -104,9 +106,11 @@ void TMainF::ShowAreaLayerProperties(TSymbolLayer_ *Layer)
         if (Layer->Kind == 5) {
             TCustomDashLineElement_ *pen = static_cast<TAreaDashLinesLayer_ *>(Layer)->DashPen();
             FAreaDashOffsetRow = value("caSymLibDashOffset", number(pen->DashOffset));
-            FAreaDashCapRow = rows.AddListItem(PropText(lm, QStringLiteral("caGlyEditLineDashCap")),
-                                               PropChoices(lm, AreaDashCapKeys), DashCapToIndex(pen->DashCap), true,
-                                               false, 0, -1);
+            qint32 line = 0;
+            const QString choices =
+                PropChoicesWithIndex(lm, AreaDashCapKeys, DashCapToIndex(pen->DashCap), pen->DashCap, line);
+            FAreaDashCapRow = rows.AddListItem(PropText(lm, QStringLiteral("caGlyEditLineDashCap")), choices, line,
+                                               true, false, 0, -1);
             QString text;
             FormatDashPattern(Layer, text);
             FAreaDashRow = value("caSymLibEditDash", text, true, true);
@@ -188,7 +192,10 @@ void TMainF::AreaLayerValueChange(TAreaLayer_ *Layer, int Index, const QString &
         LayerRowsUpdated();
     } else if (kind == 3 && textureLayer && Index == FAreaWrapModeRow) {
         const int match = PropMatchChoice(lm, WrapModeKeys.mid(0, 3), NewText);
-        textureLayer->Texture->WrapMode = match >= 0 ? match : 3;
+        qint32 kept = 0;
+        textureLayer->Texture->WrapMode = PropUnknownChoice(lm, WrapModeKeys, NewText, kept) ? kept
+                                          : match >= 0                                        ? match
+                                                                                              : 3;
     } else if (lines && linesLayer && Index == FAreaWidthRow) {
         if (!readNumber())
             return;
@@ -210,7 +217,11 @@ void TMainF::AreaLayerValueChange(TAreaLayer_ *Layer, int Index, const QString &
         NewText = PropNumberText(number, 15, 3);
     } else if (kind == 5 && dashLayer && Index == FAreaDashCapRow) {
         const int match = PropMatchChoice(lm, AreaDashCapKeys.mid(0, 2), NewText);
-        dashLayer->DashPen()->DashCap = match == 0 ? 0 : match == 1 ? 2 : 3;
+        qint32 kept = 0;
+        dashLayer->DashPen()->DashCap = PropUnknownChoice(lm, AreaDashCapKeys, NewText, kept) ? kept
+                                        : match == 0                                          ? 0
+                                        : match == 1                                          ? 2
+                                                                                              : 3;
     } else {
         return;
     }

@@ -22,6 +22,7 @@
 #include "symbolmodel/uSymRender.h"
 
 #include <QLineEdit>
+#include <optional>
 
 namespace {
 
@@ -197,9 +198,12 @@ void TMainF::ShowLineLayerProperties(TLineLayer_ *Layer)
     auto value = [&](const char *Key, const QString &Value, bool Button = false, bool ReadOnly = false) {
         return rows.AddValueItem(PropText(lm, QLatin1String(Key)), Value, Button, ReadOnly, 0, -1);
     };
-    auto choice = [&](const char *Key, const QStringList &Keys, qint32 Selected, bool Button = false) {
-        return rows.AddListItem(PropText(lm, QLatin1String(Key)), PropChoices(lm, Keys), Selected, Button, false, 0,
-                                -1);
+    // A stored value no choice names (a file made elsewhere) shows as its number with a warning word.
+    auto choice = [&](const char *Key, const QStringList &Keys, qint32 Selected, bool Button = false,
+                      std::optional<qint32> Stored = std::nullopt) {
+        qint32 line = 0;
+        const QString choices = PropChoicesWithIndex(lm, Keys, Selected, Stored.value_or(Selected), line);
+        return rows.AddListItem(PropText(lm, QLatin1String(Key)), choices, line, Button, false, 0, -1);
     };
     auto number = [](double Value) { return PropNumberText(Value, 10, 3); };
 
@@ -231,7 +235,7 @@ void TMainF::ShowLineLayerProperties(TLineLayer_ *Layer)
         FLineEndCapRow = choice("caGlyEditLineEndCap", CapKeys, pen->LineEndCap, true);
         FLineJoinRow = choice("caGlyEditLineJoin", JoinKeys, pen->LineJoin, true);
         if (TDashPart dash = DashPart(Layer); dash.Dash && IsDashKind(kind)) {
-            FLineDashCapRow = choice("caGlyEditLineDashCap", DashCapKeys, DashCapToIndex(*dash.Cap), true);
+            FLineDashCapRow = choice("caGlyEditLineDashCap", DashCapKeys, DashCapToIndex(*dash.Cap), true, *dash.Cap);
             FLineDashOffsetRow = value("caSymLibDashOffset", PropNumberText(*dash.Offset, 15, 3));
             QString text;
             FormatDashPattern(Layer, text);
@@ -369,6 +373,10 @@ void TMainF::LineLayerValueChange(TLineLayer_ *Layer, int Index, const QString &
         return true;
     };
 
+    // The line of a stored value no choice names keeps that value.
+    qint32 kept = 0;
+    auto keeps = [&](const QStringList &Keys) { return PropUnknownChoice(lm, Keys, NewText, kept); };
+
     switch (role) {
     case lrDistance:
         if (!readNumber(0))
@@ -392,15 +400,19 @@ void TMainF::LineLayerValueChange(TLineLayer_ *Layer, int Index, const QString &
         SolidPen(Layer)->ColorEx = quint32(ColorFlagFromText(lm, NewText));
         break;
     case lrStartCap:
-        pen->LineStartCap = ChoiceOrLast(lm, CapKeys, NewText);
+        pen->LineStartCap = keeps(CapKeys) ? kept : ChoiceOrLast(lm, CapKeys, NewText);
         break;
     case lrEndCap:
-        pen->LineEndCap = ChoiceOrLast(lm, CapKeys, NewText);
+        pen->LineEndCap = keeps(CapKeys) ? kept : ChoiceOrLast(lm, CapKeys, NewText);
         break;
     case lrJoin:
-        pen->LineJoin = ChoiceOrLast(lm, JoinKeys, NewText);
+        pen->LineJoin = keeps(JoinKeys) ? kept : ChoiceOrLast(lm, JoinKeys, NewText);
         break;
     case lrDashCap: {
+        if (keeps(DashCapKeys)) {
+            *dash.Cap = kept;
+            break;
+        }
         const int choice = ChoiceOrLast(lm, DashCapKeys, NewText);
         *dash.Cap = choice == 0 ? 0 : choice == 1 ? 2 : 3;
         break;
@@ -454,11 +466,11 @@ void TMainF::LineLayerValueChange(TLineLayer_ *Layer, int Index, const QString &
     case lrPosition: {
         // Every position text is compared: the drop-down list offers no other.
         const int choice = PropMatchChoice(lm, PositionKeys, NewText);
-        shape->Position = choice >= 0 ? choice : 3;
+        shape->Position = keeps(PositionKeys) ? kept : choice >= 0 ? choice : 3;
         break;
     }
     case lrBreak:
-        shape->Break = ChoiceOrLast(lm, BreakKeys, NewText);
+        shape->Break = keeps(BreakKeys) ? kept : ChoiceOrLast(lm, BreakKeys, NewText);
         break;
     case lrAltDraw:
         shape->AltDraw = PropMatchChoice(lm, TrueFalseKeys.mid(0, 1), NewText) == 0;

@@ -83,8 +83,10 @@ void TMainF::ShowPointCellProperties(TPointCell_ *Cell)
     FPointHeightRow = number("caSymLibHeight", Cell->SizeY);
     FPointBaseXRow = number("caSLPoEditBasePointH", Cell->BaseX);
     FPointBaseYRow = number("caSLPoEditBasePointV", Cell->BaseY);
-    FPointImageTypeRow = rows.AddListItem(PropText(lm, QStringLiteral("caGlyEditPointKind")),
-                                          PropChoices(lm, ImageTypeKeys), Cell->ImageType, false, false, 0, -1);
+    qint32 line = 0;
+    const QString choices = PropChoicesWithValue(lm, ImageTypeKeys, Cell->ImageType, line);
+    FPointImageTypeRow =
+        rows.AddListItem(PropText(lm, QStringLiteral("caGlyEditPointKind")), choices, line, false, false, 0, -1);
     FPointPictureRow = -1;
     FPointShapeRow = -1;
     if (Cell->ImageType == POINT_IMAGE_PICTURE)
@@ -147,6 +149,9 @@ void TMainF::PointCellValueChange(TPointCell_ *Cell, int Index, const QString &O
         RefreshSelected(true);
         FModified = true;
     } else if (Index == FPointImageTypeRow) {
+        qint32 kept = 0;
+        if (PropUnknownChoice(FLanguage.get(), ImageTypeKeys, NewText, kept))
+            return; // the line of a stored type no choice names keeps it
         const QLocale locale;
         const QString file = PropText(FLanguage.get(), ImageTypeKeys[0]);
         const qint32 type = locale.toLower(NewText) == locale.toLower(file) ? POINT_IMAGE_PICTURE : POINT_IMAGE_SHAPE;

@@ -103,13 +103,29 @@ bool UnknownChoiceValue(const QString &Text, qint32 &Value)
 
 QString PropChoicesWithValue(IMRLanguageManager *Language, const QStringList &Keys, qint32 Value, qint32 &Selected)
 {
+    return PropChoicesWithIndex(Language, Keys, Value, Value, Selected);
+}
+
+QString PropChoicesWithIndex(IMRLanguageManager *Language, const QStringList &Keys, qint32 Index, qint32 Value,
+                             qint32 &Selected)
+{
     QString choices = PropChoices(Language, Keys);
-    Selected = Value;
-    if (Value < 0 || Value >= Keys.size()) {
+    Selected = Index;
+    if (Index < 0 || Index >= Keys.size()) {
         choices += QStringLiteral("\r\n") + UnknownChoiceText(Language, Value);
         Selected = qint32(Keys.size());
     }
     return choices;
+}
+
+bool PropUnknownChoice(IMRLanguageManager *Language, const QStringList &Keys, const QString &Text, qint32 &Value)
+{
+    qint32 value = 0;
+    if (PropMatchChoice(Language, Keys, Text) >= 0 || !UnknownChoiceValue(Text, value)
+        || QLocale().toLower(Text) != QLocale().toLower(UnknownChoiceText(Language, value)))
+        return false;
+    Value = value;
+    return true;
 }
 
 QString PictureRowText(IMRLanguageManager *Language, qint32 Kind, bool HasBytes)

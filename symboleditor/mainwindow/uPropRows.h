@@ -39,6 +39,13 @@ QString UnknownChoiceText(IMRLanguageManager *Language, qint32 Value);
 bool UnknownChoiceValue(const QString &Text, qint32 &Value);
 // The choices of Keys; a Value outside them adds its own line. Selected: the line of the value.
 QString PropChoicesWithValue(IMRLanguageManager *Language, const QStringList &Keys, qint32 Value, qint32 &Selected);
+// The same for a stored Value shown as the choice Index (a value the choices name by another position); an Index
+// outside the choices adds the line of Value.
+QString PropChoicesWithIndex(IMRLanguageManager *Language, const QStringList &Keys, qint32 Index, qint32 Value,
+                             qint32 &Selected);
+// True when Text names none of Keys and is the line a stored value no choice names was shown by; Value: that value,
+// which the row keeps.
+bool PropUnknownChoice(IMRLanguageManager *Language, const QStringList &Keys, const QString &Text, qint32 &Value);
 
 // The value of a picture row: the "no picture" text without bytes, else "<" + the kind's three letters + ">".
 QString PictureRowText(IMRLanguageManager *Language, qint32 Kind, bool HasBytes);

@@ -135,10 +135,12 @@ void TEditShapeF::ShowShapeProperties()
     FOffsetRow = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeOffset")), Num(s->Offset), false, false, 0, -1);
     FDistanceRow
         = rows.AddValueItem(Text(QStringLiteral("caSymLibShapeDistance")), Num(s->Distance), false, false, 0, -1);
-    FPositionRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapePosition")), PropChoices(L, ShapePositionKeys()),
-                                    s->Position, true, false, 0, -1);
-    FBreakRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeBreak")), PropChoices(L, ShapeBreakKeys()), s->Break,
-                                 true, false, 0, -1);
+    // A stored value no choice names (a file made elsewhere) shows as its number with a warning word and stays.
+    qint32 line = 0;
+    QString choices = PropChoicesWithValue(L, ShapePositionKeys(), s->Position, line);
+    FPositionRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapePosition")), choices, line, true, false, 0, -1);
+    choices = PropChoicesWithValue(L, ShapeBreakKeys(), s->Break, line);
+    FBreakRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeBreak")), choices, line, true, false, 0, -1);
     rows.AddHeader(Text(QStringLiteral("caSymLibShapeAltDraw")));
     FAltDrawRow = rows.AddListItem(Text(QStringLiteral("caSymLibShapeAltDraw")), YesNo(L), s->AltDraw ? 0 : 1, false,
                                    false, 0, -1);

@@ -22,6 +22,7 @@
 #include "support/TestUi.h"
 #include "symbolmodel/uSymObjects8.h"
 #include "transfers/fGetSymbol.h"
+#include "transfers/fPreviewStyleTrf.h"
 #include "transfers/fPreviewSymTrf.h"
 #include "transfers/fTransferLists.h"
 #include "transfers/uSampleLists.h"
@@ -648,6 +649,65 @@ TEST_F(LibrariesTransfersTest, AnOpenPreviewShowsTheLibraryTheEditorSavedMeanwhi
     EXPECT_EQ(App->SymbolLibs()->GetItem(index)->FileName, lib);
     EXPECT_EQ(App->SymbolLibsWindow->RowTexts(index).mid(2, 3), QStringList({"1", "0", "0"}));
     EXPECT_FALSE(App->Project->Changed());
+}
+
+// The text-style library's preview open in the library window while the library is read again (twice in a row) and
+// the application told, as a client does through the entry's change: the preview lists the styles as they are now,
+// painted and read from the dialog itself; the library closed meanwhile leaves the preview its samples.
+TEST_F(LibrariesTransfersTest, AnOpenStylePreviewFollowsItsLibraryAndOutlivesItsClose)
+{
+    const QString tts = Dir.filePath(QStringLiteral("labels.tts"));
+    auto writeStyles = [&](const QList<std::pair<int, QString>> &Styles) {
+        QFile file(tts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<TextStyles>");
+        for (const auto &[number, name] : Styles)
+            file.write(QStringLiteral("<Style Number=\"%1\" Name=\"%2\" Font=\"Serif\" Height=\"2\"/>")
+                           .arg(number)
+                           .arg(name)
+                           .toUtf8());
+        file.write("</TextStyles>");
+    };
+    writeStyles({{1, QStringLiteral("Roads")}, {2, QStringLiteral("Rivers")}});
+    const int index = App->OpenStyleLibrary(tts, QStringLiteral("Labels"), QString());
+    ASSERT_GE(index, 0);
+    const ComPtr<ISymbolLibrary> library = App->StyleLibs->GetItem(index)->Obj.AsUnknown().query<ISymbolLibrary>();
+    ASSERT_TRUE(library);
+    auto changed = [&](const QList<std::pair<int, QString>> &Styles) {
+        writeStyles(Styles);
+        ASSERT_EQ(library->reload(), S_OK);
+        App->StyleLibs->GetItem(index)->Changed(1);
+    };
+    // "number name" per row, read from the dialog's own samples after a paint.
+    auto rows = [](QDialog &Form) {
+        auto &preview = static_cast<TPreviewStyleTrfF &>(Form);
+        auto *list = findControl<TSampleListView>(Form, QStringLiteral("lbStyles"));
+        list->grab();
+        QStringList texts;
+        for (int i = 0; i < list->Count(); ++i)
+            texts << preview.Draw->GetItemValueText(i) + QLatin1Char(' ') + preview.Draw->GetItemStyleName(i);
+        return texts;
+    };
+    bool shown = false;
+    ModalScript script([&](QDialog &form) {
+        shown = true;
+        EXPECT_EQ(rows(form), QStringList({"1 Roads", "2 Rivers"}));
+        changed({{5, QStringLiteral("Canals")}});
+        form.grab();
+        EXPECT_EQ(rows(form), QStringList({"5 Canals"}));
+        changed({{5, QStringLiteral("Canals")}, {6, QStringLiteral("Lakes")}}); // again at once
+        EXPECT_EQ(rows(form), QStringList({"5 Canals", "6 Lakes"}));
+        EXPECT_EQ(App->StyleLibsWindow->RowTexts(index).at(2), QStringLiteral("2"));
+
+        App->StyleLibs->Delete(index);
+        form.grab();
+        EXPECT_EQ(rows(form), QStringList({"5 Canals", "6 Lakes"}));
+        click(form, QStringLiteral("btClose"));
+    });
+    App->StyleLibsWindow->lvLibs->setCurrentItem(App->StyleLibsWindow->lvLibs->topLevelItem(index));
+    App->StyleLibsWindow->acPreview->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(App->StyleLibs->IndexOfFile(tts), -1);
 }
 
 // A library costs by its symbols: two lines numbered 1001 and 201000 make two items in the library's samples, its

@@ -174,20 +174,16 @@ TEST_F(LayerProps, LineKindsShowTheirRowsInOrder)
     layer->LineElement->Dash = {2, 1};
     layer->LineElement->Compound = {0, 0.4f, 0.6f, 1};
     layer->LineElement->Color = 0x80FF0000u;
-    // Values the rows do not offer stay until their own row is changed; the caps and the join show an empty
-    // choice, the colour use its number with a warning word.
+    // Values the rows do not offer stay until their own row is changed, each shown as its number with a warning
+    // word.
     layer->LineElement->DashCap = 1;
     layer->LineElement->LineStartCap = 7;
     layer->LineElement->LineJoin = 3;
     layer->LineElement->ColorEx = 5;
     Show(layer);
-    const QString unknownUse = QStringLiteral("5 ") + EnglishText("caGLRUnknownValue");
-    int unknownRows = 0;
-    for (int row : {4, 5, 7, 8}) {
-        EXPECT_TRUE(Value(row).isEmpty() || Value(row) == unknownUse) << row;
-        unknownRows += Value(row) == unknownUse;
-    }
-    EXPECT_EQ(unknownRows, 1);
+    const std::pair<int, qint32> unknown[] = {{4, 5}, {5, 7}, {7, 3}, {8, 1}};
+    for (const auto &[row, stored] : unknown)
+        EXPECT_EQ(Value(row), QString::number(stored) + QLatin1Char(' ') + EnglishText("caGLRUnknownValue")) << row;
     EXPECT_TRUE(Type(2, "2"));
     EXPECT_EQ(layer->LineElement->DashCap, 1);
     EXPECT_EQ(layer->LineElement->LineStartCap, 7);
@@ -367,6 +363,74 @@ TEST_F(LayerProps, LineChoicesAndColourRowsUpdateTheirNeighbours)
     EXPECT_TRUE(Choose(6, EnglishText("caSymLibLinecap2")));
     EXPECT_EQ(static_cast<TSolidLineLayer_ *>(LineLayer(1))->LineElement->LineEndCap, 2);
     EXPECT_EQ(shapeLayer->Shape->Distance, 5);
+}
+
+// A stored value no choice of its row names (a file made elsewhere) shows as its number with a warning word; the
+// row's own line chosen again, another row changed and the library saved, the value is written back as it was.
+TEST_F(LayerProps, ChoiceValuesNoRowNamesAreShownAsNumbersAndWrittenBack)
+{
+    auto dashed = [](TSymbolLayer_ *l) { return static_cast<TCompoundDashLineLayer_ *>(l)->LineElement.get(); };
+    auto shape = [](TSymbolLayer_ *l) { return static_cast<TShapeLineLayer_ *>(l)->Shape.get(); };
+    auto texture = [](TSymbolLayer_ *l) { return static_cast<TAreaTextureLayer_ *>(l)->Texture.get(); };
+    auto areaDash = [](TSymbolLayer_ *l) { return static_cast<TAreaDashLinesLayer_ *>(l)->DashPen(); };
+    using TField = std::function<qint32 &(TSymbolLayer_ *)>;
+    struct TCase {
+        bool Area;
+        qint32 Kind;
+        int Row, Other; // the choice row and a number row changed meanwhile
+        qint32 Stored;
+        TField Field;
+    };
+    const TCase cases[] = {
+        {false, 258, 5, 0, 7, [&](auto *l) -> qint32 & { return dashed(l)->LineStartCap; }},
+        {false, 258, 6, 0, -1, [&](auto *l) -> qint32 & { return dashed(l)->LineEndCap; }},
+        {false, 258, 7, 0, 3, [&](auto *l) -> qint32 & { return dashed(l)->LineJoin; }},
+        {false, 258, 8, 0, 1, [&](auto *l) -> qint32 & { return dashed(l)->DashCap; }},
+        {false, 513, 7, 0, 4, [&](auto *l) -> qint32 & { return shape(l)->Position; }},
+        {false, 513, 8, 0, 9, [&](auto *l) -> qint32 & { return shape(l)->Break; }},
+        {true, 3, 4, 3, 6, [&](auto *l) -> qint32 & { return texture(l)->WrapMode; }},
+        {true, 5, 7, 3, 5, [&](auto *l) -> qint32 & { return areaDash(l)->DashCap; }},
+    };
+    auto layerOf = [&](const TCase &c) { return c.Area ? AreaLayer(c.Kind) : LineLayer(c.Kind); };
+    for (const TCase &c : cases)
+        c.Field(layerOf(c)) = c.Stored;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.Row) + " of kind " + std::to_string(c.Kind));
+        TSymbolLayer_ *layer = layerOf(c);
+        Show(layer);
+        const QString shown = QString::number(c.Stored) + QLatin1Char(' ') + EnglishText("caGLRUnknownValue");
+        EXPECT_EQ(Value(c.Row), shown);
+        EXPECT_TRUE(Choose(c.Row, shown));
+        EXPECT_EQ(c.Field(layer), c.Stored);
+        EXPECT_TRUE(Type(c.Other, QStringLiteral("2")));
+        EXPECT_EQ(c.Field(layer), c.Stored);
+        EXPECT_EQ(Value(c.Row), shown);
+    }
+    {
+        ModalScript script;
+        Form->acSaveLib->trigger();
+        EXPECT_TRUE(script.messages().isEmpty());
+    }
+    TSymbolLibrary_ check;
+    ASSERT_EQ(check.LoadFromFile(Dir.path() + QStringLiteral("/lib.sli")), 0);
+    auto *lines = static_cast<TLineCell_ *>(check.Lines->GetSymbol(0)->GetCell(0));
+    auto *areas = static_cast<TAreaCell_ *>(check.Areas->GetSymbol(0)->GetCell(0));
+    for (const TCase &c : cases) {
+        TSymbolLayer_ *layer = nullptr;
+        if (c.Area) {
+            layer = areas->Layers->GetLayer(c.Kind - 1);
+        } else {
+            for (int i = 0; i < lines->Layers->Count(); ++i)
+                if (lines->Layers->GetLayer(i)->Kind == c.Kind)
+                    layer = lines->Layers->GetLayer(i);
+        }
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(c.Field(layer), c.Stored) << "row " << c.Row << " of kind " << c.Kind;
+    }
+    // A choice the row names still replaces the value.
+    Show(LineLayer(258));
+    EXPECT_TRUE(Choose(5, EnglishText("caSymLibLinecap1")));
+    EXPECT_EQ(dashed(LineLayer(258))->LineStartCap, 1);
 }
 
 TEST_F(LayerProps, LineButtonsEditCopiesAndWriteBackOnlyOnOk)

@@ -322,7 +322,7 @@ TEST_F(TransferDialogs, StylePreviewListsTheSamplesAtTheProjectScalesWithoutALan
         click(form, "btHelp"); // no application: nothing happens
         click(form, "btClose");
     });
-    PreviewStyleTransfer(nullptr, draw, nullptr);
+    PreviewStyleTransfer(nullptr, App.Styles.GetItem(0)->Draw, nullptr);
     // The draw was rendered again and keeps its images.
     EXPECT_EQ(draw->Images.size(), 3);
     EXPECT_EQ(draw->GetItemStyleName(1), QStringLiteral("Rivers"));

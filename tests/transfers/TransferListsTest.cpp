@@ -285,14 +285,22 @@ TEST_F(TransferLists, StyleLibraryListFindsItsEntriesAndPassesChangesOn)
     EXPECT_EQ(libs.IndexOfStyle(3), 0);
     EXPECT_EQ(libs.IndexOfStyle(4), -1);
     EXPECT_EQ(GetStyleLibDraw(first), first->Draw.get());
+    // A change keeps the draw where the windows showing it find it, for the application to build it again in place;
+    // without the application's handler the entry lets it go (a window sharing it keeps it).
     QList<int> rebuilt;
     libs.OnRebuildDraw = [&](int Index) { rebuilt << Index; };
+    const TSymbolTransferDraw *before = first->Draw.get();
     libs.LibraryChanged(first, 1);
-    EXPECT_EQ(first->Draw, nullptr);
+    EXPECT_EQ(first->Draw.get(), before);
     EXPECT_EQ(rebuilt, QList<int>({0}));
     TStyleLibsItem stranger;
     libs.LibraryChanged(&stranger, 1);
     EXPECT_EQ(rebuilt.size(), 1);
+    const TSymbolTransferDrawPtr shown = GetStyleLibSharedDraw(first);
+    libs.OnRebuildDraw = nullptr;
+    libs.LibraryChanged(first, 1);
+    EXPECT_EQ(first->Draw, nullptr);
+    EXPECT_EQ(shown->GetCount(), 3);
     // The entry goes with its twin's link.
     const ComPtr<TStyleLibsItemTwin> twin = first->Automation;
     libs.Delete(0);
