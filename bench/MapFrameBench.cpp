@@ -111,7 +111,8 @@ BENCHMARK(BM_AreasAtScale)
 // The first frame of a newly opened layer and a warm frame after it, on all drawing threads: Arg 0 the areas
 // (100,000 or 1,000,000, GeoPackage), Arg 1 zoomed to 1 % of them (1) or at full extent (0). Each first frame opens
 // the file anew (the sources kept open are let go), as a project opened afresh does; the peak memory is the
-// process's over the runs.
+// process's over the runs. The warm frame follows the keeping of the geometries (fill_wait_ms: how long the
+// keeping thread still ran after the first frame).
 void BM_FirstFrame(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -120,7 +121,7 @@ void BM_FirstFrame(benchmark::State &state)
     const QString path = bench::CachedAreas(count, false, side);
     const double size = zoomed ? side / 10 : side, vc = 1040000 + side / 2, hc = 740000 + side / 2;
     ResetPeak();
-    double warm = 0;
+    double warm = 0, fill = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ForgetOpenSources(path);
@@ -132,13 +133,18 @@ void BM_FirstFrame(benchmark::State &state)
             state.ResumeTiming();
             b.Draw();
             state.PauseTiming();
-            const auto start = std::chrono::steady_clock::now();
+            // A view of a part keeps the table's geometries on a thread of its own: the warm frame comes after it.
+            auto start = std::chrono::steady_clock::now();
+            WaitForGeometryFills(600000);
+            fill += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
             b.Draw();
             warm += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
         state.ResumeTiming();
     }
     state.counters["warm_ms"] = warm / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["fill_wait_ms"] = fill / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["peak_MB"] = PeakMb();
     state.SetLabel(zoomed ? "zoomed to 1 %; goal: first frame <= 1.2x the build before the geometries were kept"
                           : "full extent; goal: first and warm frames as fast as the build before this change; "

@@ -1551,8 +1551,9 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         if (const auto geometries = reader.query<IMRGeometryReader>()) {
             const auto kept = reader.query<IMRKeptValues>();
             if (!LooksReadValues(e) || (kept && LooksKeptBy(e, *kept))) {
-                // The whole table is read for keeping only by a drawing that reads all of it anyway: a view of a
-                // part reads only what it needs, as fast on its first frame as on any.
+                // The whole table is read for keeping by a drawing that reads all of it anyway; a view of a part
+                // reads only what it needs, as fast on its first frame as before any were kept, while the source
+                // keeps them on a thread of its own for the frames after it.
                 if (const auto keeping = reader.query<IMRGeometryKeeping>())
                     keeping->setKeepGeometries(ViewHoldsTable(view, e, *reader));
                 geometries->setGeometryOnly(true);
