@@ -32,6 +32,9 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <deque>
 #include <optional>
@@ -1851,19 +1854,28 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+// How many feature readers are open (drawing frames read through them).
+std::atomic<qint64> ReadersOpen{0};
+} // namespace
+
 TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
     : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true, table.LayerName),
       FScratch(MakeGeometryScratch())
 {
+    ++ReadersOpen;
+    auto opened = qScopeGuard([] { --ReadersOpen; }); // a reader that fails to open is not counted
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
     if (!FLayer)
         FailSource(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
     FLayer->ResetReading();
+    opened.dismiss();
 }
 
 TOgrFeatureReader::~TOgrFeatureReader()
 {
+    --ReadersOpen;
     if (FFeature)
         OGRFeature::DestroyFeature(FFeature);
     ReleaseOrdered();
@@ -2245,7 +2257,11 @@ public:
             return;
         FQueue.push_back({fillKey, table, key});
         if (!FThread.joinable())
-            FThread = std::thread([this] { Run(); });
+            FThread = std::thread([this] {
+                // The lowest priority: the frames' own readings and drawings go first.
+                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+                Run();
+            });
         FWake.notify_all();
     }
     // Waits while a reading of the table waits or runs.
@@ -2283,6 +2299,10 @@ private:
                 job = std::move(FQueue.front());
                 FQueue.pop_front();
             }
+            // The frames' readings first: the keeping waits while readers of the sources are open (a frame
+            // drawing), for a second at the most.
+            for (int waited = 0; waited < 200 && ReadersOpen.load() > 0 && !FStop; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Fill(job);
             {
                 std::lock_guard lock(FLock);

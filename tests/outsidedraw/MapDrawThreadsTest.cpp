@@ -192,9 +192,9 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
     EXPECT_EQ(QDir(dir.filePath("shp")).entryList(QDir::Files), shapefileFiles);
 }
 
-// The first frame of a newly opened layer zoomed to a part reads only the part from the file, while a thread of
-// its own keeps the table's geometries; the frames after it draw from those. Each is the picture of a drawing from
-// geometries kept by a reading of the whole table, on one thread and on all.
+// The first frame of a newly opened layer (zoomed to a part, or whole) reads only what it shows from the file, while
+// a thread of its own keeps the table's geometries; the frames after it draw from those. Each is the picture of a
+// drawing from the geometries kept, on one thread and on all.
 TEST(MapDrawThreads, AZoomedFirstFrameIsThePictureOfTheWholeTableKept)
 {
     QTemporaryDir dir;
@@ -230,6 +230,7 @@ TEST(MapDrawThreads, AZoomedFirstFrameIsThePictureOfTheWholeTableKept)
             forget();
             f.C->SetExtent(-50, -50, 1100, 1100, 0);
             f.Draw();
+            ASSERT_TRUE(WaitForGeometryFills(60000));
             EXPECT_TRUE(kept(sources[0]) && kept(sources[1])) << where;
             f.C->SetExtent(v.VMin, v.HMin, v.Size, v.Size, 0);
             const QImage whole = f.Draw();
