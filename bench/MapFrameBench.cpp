@@ -8,6 +8,17 @@
 //   frame after it, with the peak memory.
 // The areas (8 m squares on a 10 m grid about Prague, in system 1001) are written once into bench-cache/ beside
 // the build's bin/ folder and read from there by later runs.
+//
+// BM_FirstFrame against the build before the geometries were kept (00a897d, this file built there in a worktree of
+// its own), run in turn on the same machine, twice each (Release, 8 cores with a load average of about 25 from other
+// builds, so the spread is wide); first frame (ms, mean of 3) new / before, warm frame, peak memory:
+//   100,000 zoomed:    170 / 167, 166 / 124 (1.02x, 1.34x); warm 44 / 59, 31 / 38; peak 94 / 81 MB
+//   100,000 full:      558 / 514, 394 / 370 (1.09x, 1.06x); warm 163 / 345, 140 / 269; peak 106 / 94 MB
+//   1,000,000 zoomed:  248 / 148, 160 / 190 (1.68x, 0.84x); warm 68 / 122, 66 / 119; peak 205 / 93 MB
+//   1,000,000 full:    2,473 / 2,257, 2,369 / 1,974 (1.10x, 1.20x); warm 792 / 2,076, 862 / 1,882; peak 216 / 101 MB
+// The keeping thread ran on for 0.4-0.8 s (100,000) and 1.8-2.0 s (1,000,000) after the first frame. A full view
+// that read the whole table into the compact form before its first frame took 4,505 and 4,881 ms at 1,000,000
+// (peak 197 MB); kept as an object per feature, 1,000,000 areas were reported at 568 MB.
 #include "BenchAreaData.h"
 #include "BenchMapControl.h"
 #include "outside/uOgrSource.h"
