@@ -8,6 +8,17 @@
 //   frame after it, with the peak memory.
 // The areas (8 m squares on a 10 m grid about Prague, in system 1001) are written once into bench-cache/ beside
 // the build's bin/ folder and read from there by later runs.
+//
+// BM_FirstFrame against the build before the geometries were kept (00a897d, this file built there in a worktree of
+// its own), run in turn on the same machine, twice each (Release, 8 cores with a load average of about 25 from other
+// builds, so the spread is wide); first frame (ms, mean of 3) new / before, warm frame, peak memory:
+//   100,000 zoomed:    170 / 167, 166 / 124 (1.02x, 1.34x); warm 44 / 59, 31 / 38; peak 94 / 81 MB
+//   100,000 full:      558 / 514, 394 / 370 (1.09x, 1.06x); warm 163 / 345, 140 / 269; peak 106 / 94 MB
+//   1,000,000 zoomed:  248 / 148, 160 / 190 (1.68x, 0.84x); warm 68 / 122, 66 / 119; peak 205 / 93 MB
+//   1,000,000 full:    2,473 / 2,257, 2,369 / 1,974 (1.10x, 1.20x); warm 792 / 2,076, 862 / 1,882; peak 216 / 101 MB
+// The keeping thread ran on for 0.4-0.8 s (100,000) and 1.8-2.0 s (1,000,000) after the first frame. A full view
+// that read the whole table into the compact form before its first frame took 4,505 and 4,881 ms at 1,000,000
+// (peak 197 MB); kept as an object per feature, 1,000,000 areas were reported at 568 MB.
 #include "BenchAreaData.h"
 #include "BenchMapControl.h"
 #include "outside/uOgrSource.h"
@@ -111,7 +122,8 @@ BENCHMARK(BM_AreasAtScale)
 // The first frame of a newly opened layer and a warm frame after it, on all drawing threads: Arg 0 the areas
 // (100,000 or 1,000,000, GeoPackage), Arg 1 zoomed to 1 % of them (1) or at full extent (0). Each first frame opens
 // the file anew (the sources kept open are let go), as a project opened afresh does; the peak memory is the
-// process's over the runs.
+// process's over the runs. The warm frame follows the keeping of the geometries (fill_wait_ms: how long the
+// keeping thread still ran after the first frame).
 void BM_FirstFrame(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -120,7 +132,7 @@ void BM_FirstFrame(benchmark::State &state)
     const QString path = bench::CachedAreas(count, false, side);
     const double size = zoomed ? side / 10 : side, vc = 1040000 + side / 2, hc = 740000 + side / 2;
     ResetPeak();
-    double warm = 0;
+    double warm = 0, fill = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ForgetOpenSources(path);
@@ -132,13 +144,18 @@ void BM_FirstFrame(benchmark::State &state)
             state.ResumeTiming();
             b.Draw();
             state.PauseTiming();
-            const auto start = std::chrono::steady_clock::now();
+            // A view of a part keeps the table's geometries on a thread of its own: the warm frame comes after it.
+            auto start = std::chrono::steady_clock::now();
+            WaitForGeometryFills(600000);
+            fill += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            start = std::chrono::steady_clock::now();
             b.Draw();
             warm += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
         state.ResumeTiming();
     }
     state.counters["warm_ms"] = warm / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["fill_wait_ms"] = fill / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["peak_MB"] = PeakMb();
     state.SetLabel(zoomed ? "zoomed to 1 %; goal: first frame <= 1.2x the build before the geometries were kept"
                           : "full extent; goal: first and warm frames as fast as the build before this change; "

@@ -31,8 +31,16 @@
 #include <cctype>
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <condition_variable>
+#include <deque>
+#include <optional>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -933,6 +941,23 @@ public:
         if (made && it != FStates.end() && it->second.Generation == generation)
             (it->second.*in).emplace(table, made);
     }
+    // What a table of the source keeps already (null: nothing, or the source is no longer current).
+    std::shared_ptr<const TLayerGeometries> Find(const QString &key, const QString &table, quint64 generation)
+    {
+        std::lock_guard lock(FLock);
+        auto it = FStates.find(key);
+        if (it == FStates.end() || it->second.Generation != generation)
+            return nullptr;
+        const auto found = it->second.Geometries.find(table);
+        return found == it->second.Geometries.end() ? nullptr : found->second;
+    }
+    // Whether the source as opened (generation) is still current: its files unchanged as far as known.
+    bool Current(const QString &key, quint64 generation)
+    {
+        std::lock_guard lock(FLock);
+        auto it = FStates.find(key);
+        return it != FStates.end() && it->second.Generation == generation;
+    }
     qint64 OpenedCount()
     {
         std::lock_guard lock(FLock);
@@ -1173,6 +1198,21 @@ void TGdalSource::PutLayerGeometries(const QString &key, const std::shared_ptr<c
         TKeptSources::Instance().Put(&TKeptSources::TState::Geometries, FKept->Key, key, FKept->Generation, made);
 }
 
+std::shared_ptr<const TLayerGeometries> TGdalSource::FindLayerGeometries(const QString &key) const
+{
+    return FKept ? TKeptSources::Instance().Find(FKept->Key, key, FKept->Generation) : nullptr;
+}
+
+bool TGdalSource::Current() const
+{
+    return FKept && TKeptSources::Instance().Current(FKept->Key, FKept->Generation);
+}
+
+QString TGdalSource::KeptKey() const
+{
+    return FKept ? FKept->Key : QString();
+}
+
 std::shared_ptr<const TLayerGeometries> TGdalSource::LayerGeometries(
     const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make)
 {
@@ -1197,11 +1237,279 @@ TLayerGeometries::~TLayerGeometries()
     KeptGeometryBytes -= Bytes;
 }
 
+namespace {
+// The flags of a kept ring's point count: it starts a new part (a polygon of several, a line or a point of
+// several); its last point, the same as its first, is not kept.
+constexpr quint32 RING_NEW_PART = 0x80000000u, RING_CLOSED = 0x40000000u, RING_POINTS = 0x3FFFFFFFu;
+// Coordinates are kept in blocks of this many numbers (a feature of more gets a block of its own).
+constexpr std::size_t KEPT_BLOCK = 1 << 16;
+constexpr quint8 KEPT_WHOLE = 255;
+} // namespace
+
+struct TGeometryScratch {
+    OGRPoint Point;
+    OGRLineString Line;
+    OGRPolygon Polygon;
+    OGRMultiPoint MultiPoint;
+    OGRMultiLineString MultiLine;
+    OGRMultiPolygon MultiPolygon;
+};
+
+std::unique_ptr<TGeometryScratch, void (*)(TGeometryScratch *)> MakeGeometryScratch()
+{
+    return {new TGeometryScratch, [](TGeometryScratch *s) { delete s; }};
+}
+
+void TLayerGeometries::Expect(qint64 count)
+{
+    if (count <= 0 || count > qint64(RING_POINTS))
+        return;
+    const auto n = std::size_t(count);
+    Boxes.reserve(n);
+    FKinds.reserve(n);
+    FFirstRing.reserve(n + 1);
+    FCoordinates.reserve(n);
+    FRings.reserve(n);
+}
+
+double *TLayerGeometries::Coordinates(std::size_t count)
+{
+    if (count > FBlockLeft) {
+        const std::size_t size = std::max(count, KEPT_BLOCK);
+        if (!Reserve(qint64(size * sizeof(double))))
+            return nullptr;
+        FBlocks.emplace_back(new double[size]);
+        FFree = FBlocks.back().get();
+        FBlockLeft = size;
+    }
+    return FFree;
+}
+
+bool TLayerGeometries::Add(const TBoxIndex::TBox &box, OGRGeometry *geometry)
+{
+    std::unique_ptr<OGRGeometry> g(geometry);
+    if (FFirstRing.empty())
+        FFirstRing.push_back(0);
+    if (FRings.size() > RING_POINTS || Boxes.size() >= RING_POINTS)
+        return false;
+    quint8 kind = 0;
+    // The rings (lines, points) of a compact one, with whether each starts a part.
+    struct TRing {
+        const OGRSimpleCurve *Curve;
+        const OGRPoint *Point;
+        bool NewPart;
+    };
+    thread_local std::vector<TRing> rings;
+    rings.clear();
+    if (g) {
+        const OGRwkbGeometryType flat = wkbFlatten(g->getGeometryType());
+        bool plain = !g->IsEmpty() && g->getCoordinateDimension() == 2 && !g->IsMeasured() && flat >= wkbPoint
+                     && flat <= wkbMultiPolygon;
+        const auto polygon = [&](const OGRPolygon *p) {
+            if (p->IsEmpty())
+                plain = false;
+            for (int r = 0; plain && r <= p->getNumInteriorRings(); ++r) {
+                const OGRLinearRing *ring = r == 0 ? p->getExteriorRing() : p->getInteriorRing(r - 1);
+                if (!ring || ring->getNumPoints() == 0)
+                    plain = false;
+                else
+                    rings.push_back({ring, nullptr, r == 0});
+            }
+        };
+        if (plain) {
+            switch (flat) {
+            case wkbPoint:
+                rings.push_back({nullptr, g->toPoint(), true});
+                break;
+            case wkbLineString:
+                rings.push_back({g->toLineString(), nullptr, true});
+                break;
+            case wkbPolygon:
+                polygon(g->toPolygon());
+                break;
+            case wkbMultiPoint:
+                for (const OGRPoint *p : *g->toMultiPoint()) {
+                    if (p->IsEmpty())
+                        plain = false;
+                    rings.push_back({nullptr, p, true});
+                }
+                break;
+            case wkbMultiLineString:
+                for (const OGRLineString *l : *g->toMultiLineString()) {
+                    if (l->IsEmpty())
+                        plain = false;
+                    rings.push_back({l, nullptr, true});
+                }
+                break;
+            default:
+                for (const OGRPolygon *p : *g->toMultiPolygon())
+                    if (plain)
+                        polygon(p);
+                break;
+            }
+        }
+        kind = plain ? quint8(flat) : KEPT_WHOLE;
+    }
+    qint64 bytes = qint64(sizeof(TBoxIndex::TBox) + sizeof(quint8) + sizeof(quint32) + sizeof(const double *));
+    const double *first = nullptr;
+    if (kind == KEPT_WHOLE) {
+        bytes += 2 * qint64(g->WkbSize()) + 96;
+    } else if (kind != 0) {
+        std::size_t numbers = 0;
+        for (const TRing &r : rings)
+            numbers += r.Point ? 2 : 2 * std::size_t(r.Curve->getNumPoints());
+        bytes += qint64(rings.size() * sizeof(quint32));
+        if (numbers > 2 * std::size_t(RING_POINTS))
+            return false;
+        if (!Reserve(bytes))
+            return false;
+        double *xy = Coordinates(numbers);
+        if (!xy) {
+            KeptGeometryBytes -= bytes;
+            Bytes -= bytes;
+            return false;
+        }
+        first = xy;
+        for (const TRing &r : rings) {
+            quint32 count = 1;
+            if (r.Point) {
+                *xy++ = r.Point->getX();
+                *xy++ = r.Point->getY();
+            } else {
+                const int n = r.Curve->getNumPoints();
+                r.Curve->getPoints(reinterpret_cast<OGRRawPoint *>(xy), nullptr);
+                count = quint32(n);
+                // A closed ring keeps its last point once, as its first.
+                if (n >= 3 && xy[0] == xy[2 * (n - 1)] && xy[1] == xy[2 * (n - 1) + 1])
+                    count = quint32(n - 1) | RING_CLOSED;
+                xy += 2 * (count & RING_POINTS);
+            }
+            FRings.push_back(count | (r.NewPart ? RING_NEW_PART : 0));
+        }
+        FBlockLeft -= std::size_t(xy - first);
+        FFree = xy;
+        bytes = 0; // taken
+    }
+    if (bytes && !Reserve(bytes))
+        return false;
+    Boxes.push_back(box);
+    FKinds.push_back(kind);
+    FCoordinates.push_back(first);
+    FFirstRing.push_back(quint32(FRings.size()));
+    if (kind == KEPT_WHOLE)
+        FWhole.emplace_back(quint32(Boxes.size() - 1), std::move(g));
+    return true;
+}
+
+namespace {
+
+// Sets a line's points from kept coordinates (its last one again when the ring is closed).
+void SetKeptPoints(OGRSimpleCurve &curve, quint32 ring, const double *&xy)
+{
+    const int n = int(ring & RING_POINTS);
+    curve.setPoints(n, reinterpret_cast<const OGRRawPoint *>(xy));
+    if (ring & RING_CLOSED)
+        curve.addPoint(xy[0], xy[1]);
+    xy += 2 * n;
+}
+
+// A collection (or a polygon's rings) of exactly count members, the members it has kept for their room.
+template<class TCollection, class TMember>
+void KeepMembers(TCollection &c, int count)
+{
+    while (c.getNumGeometries() > count)
+        c.removeGeometry(c.getNumGeometries() - 1, TRUE);
+    while (c.getNumGeometries() < count)
+        c.addGeometryDirectly(new TMember);
+}
+
+void SetKeptPolygon(OGRPolygon &p, const quint32 *ring, const quint32 *end, const double *&xy)
+{
+    const int count = int(end - ring);
+    int have = p.getExteriorRing() ? p.getNumInteriorRings() + 1 : 0;
+    while (have > count)
+        p.removeRing(--have, true);
+    while (have < count) {
+        p.addRingDirectly(new OGRLinearRing);
+        ++have;
+    }
+    for (int r = 0; r < count; ++r)
+        SetKeptPoints(r == 0 ? *p.getExteriorRing() : *p.getInteriorRing(r - 1), ring[r], xy);
+}
+
+} // namespace
+
+const OGRGeometry *TLayerGeometries::Geometry(std::size_t i, TGeometryScratch &s) const
+{
+    const quint8 kind = FKinds[i];
+    if (kind == 0)
+        return nullptr;
+    if (kind == KEPT_WHOLE) {
+        const auto it = std::lower_bound(FWhole.begin(), FWhole.end(), quint32(i),
+                                         [](const auto &w, quint32 at) { return w.first < at; });
+        return it != FWhole.end() && it->first == i ? it->second.get() : nullptr;
+    }
+    const quint32 *ring = FRings.data() + FFirstRing[i], *end = FRings.data() + FFirstRing[i + 1];
+    const double *xy = FCoordinates[i];
+    switch (kind) {
+    case wkbPoint:
+        s.Point.setX(xy[0]);
+        s.Point.setY(xy[1]);
+        return &s.Point;
+    case wkbLineString:
+        SetKeptPoints(s.Line, *ring, xy);
+        return &s.Line;
+    case wkbPolygon:
+        SetKeptPolygon(s.Polygon, ring, end, xy);
+        return &s.Polygon;
+    case wkbMultiPoint: {
+        const int n = int(end - ring);
+        KeepMembers<OGRMultiPoint, OGRPoint>(s.MultiPoint, n);
+        for (int k = 0; k < n; ++k, xy += 2) {
+            OGRPoint *p = s.MultiPoint.getGeometryRef(k);
+            p->setX(xy[0]);
+            p->setY(xy[1]);
+        }
+        return &s.MultiPoint;
+    }
+    case wkbMultiLineString: {
+        const int n = int(end - ring);
+        KeepMembers<OGRMultiLineString, OGRLineString>(s.MultiLine, n);
+        for (int k = 0; k < n; ++k)
+            SetKeptPoints(*s.MultiLine.getGeometryRef(k), ring[k], xy);
+        return &s.MultiLine;
+    }
+    default: {
+        int parts = 0;
+        for (const quint32 *r = ring; r < end; ++r)
+            parts += (*r & RING_NEW_PART) != 0;
+        KeepMembers<OGRMultiPolygon, OGRPolygon>(s.MultiPolygon, parts);
+        const quint32 *r = ring;
+        for (int k = 0; k < parts; ++k) {
+            const quint32 *next = r + 1;
+            while (next < end && !(*next & RING_NEW_PART))
+                ++next;
+            SetKeptPolygon(*s.MultiPolygon.getGeometryRef(k), r, next, xy);
+            r = next;
+        }
+        return &s.MultiPolygon;
+    }
+    }
+}
+
 void TLayerGeometries::Drop()
 {
     std::vector<TBoxIndex::TBox>().swap(Boxes);
-    std::vector<std::unique_ptr<OGRGeometry>>().swap(Geometries);
     std::vector<QByteArray>().swap(Styles);
+    std::vector<quint8>().swap(FKinds);
+    std::vector<quint32>().swap(FFirstRing);
+    std::vector<quint32>().swap(FRings);
+    std::vector<const double *>().swap(FCoordinates);
+    std::vector<std::unique_ptr<double[]>>().swap(FBlocks);
+    FBlockLeft = 0;
+    FFree = nullptr;
+    FWhole.clear();
+    FWhole.shrink_to_fit();
     KeptGeometryBytes -= Bytes;
     Bytes = 0;
 }
@@ -1620,18 +1928,28 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+// How many feature readers are open (drawing frames read through them).
+std::atomic<qint64> ReadersOpen{0};
+} // namespace
+
 TOgrFeatureReader::TOgrFeatureReader(const TSourceTable &table)
-    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true, table.LayerName)
+    : FTable(table), FEditLock(EditSourceLock(table.Access.OpenPath)), FSource(table.Access, true, table.LayerName),
+      FScratch(MakeGeometryScratch())
 {
+    ++ReadersOpen;
+    auto opened = qScopeGuard([] { --ReadersOpen; }); // a reader that fails to open is not counted
     THttpAuthScope auth(FTable.Access);
     FLayer = FSource.layer(table.LayerName);
     if (!FLayer)
         FailSource(table.Access.DisplayPath, Tr("the table \"%1\" does not exist").arg(table.LayerName));
     FLayer->ResetReading();
+    opened.dismiss();
 }
 
 TOgrFeatureReader::~TOgrFeatureReader()
 {
+    --ReadersOpen;
     if (FFeature)
         OGRFeature::DestroyFeature(FFeature);
     ReleaseOrdered();
@@ -1877,121 +2195,276 @@ QString KeptGeometriesKey(const QString &layer, qint32 cadKind, const QString &c
 }
 } // namespace
 
+namespace {
+
+// Reads the whole of a table's layer to keep its geometries: a drawing's tables (one per layer or level and kind of
+// element, sharing one layer of the file) all of them in one pass, those of the others put with the source. stop:
+// asked now and then, ends the reading with nothing kept (null: never); editLock: held for each feature read
+// (null: the caller holds it).
+std::shared_ptr<const TLayerGeometries> MakeKeptGeometries(TGdalSource &source, OGRLayer *layer,
+                                                           const TSourceTable &table, const QString &key,
+                                                           const QString &tableName,
+                                                           const std::function<bool()> &stop,
+                                                           QReadWriteLock *editLock)
+{
+    const bool drawing = table.CadKind != 0;
+    const QByteArray cadField = Utf8(table.Access.CadLayerField);
+    std::map<QString, std::shared_ptr<TLayerGeometries>> tables;
+    auto own = std::make_shared<TLayerGeometries>();
+    tables.emplace(key, own);
+    const auto everyTable = [&](const std::function<void(TLayerGeometries &)> &f) {
+        for (auto &[k, kept] : tables)
+            f(*kept);
+    };
+    // A table that cannot fit (a feature takes 60 bytes at the least) is not read for it at all.
+    const GIntBig count = layer->GetFeatureCount(FALSE);
+    if (count > 0 && qint64(count) * 60 > TLayerGeometries::Room()) {
+        own->TooLarge = true;
+        return own;
+    }
+    if (!drawing)
+        own->Expect(count);
+    layer->SetSpatialFilter(nullptr);
+    layer->ResetReading();
+    const auto rewind = qScopeGuard([layer] { layer->ResetReading(); });
+    // A table that cannot be read to its end keeps none, and says why.
+    QString failure;
+    const auto read = [&]() -> OGRFeature * {
+        try {
+            std::optional<QReadLocker> locked;
+            if (editLock)
+                locked.emplace(editLock);
+            return ReadNextFeature(layer, table.Access.DisplayPath, tableName);
+        } catch (const ESourceError &e) {
+            failure = e.Message();
+            qDebug().noquote() << QStringLiteral("TOgrFeatureReader.ReadGeometries - none kept, the file is read: %1")
+                                      .arg(e.Message());
+            return nullptr;
+        }
+    };
+    bool tooLarge = false, stopped = false;
+    // The tables met so far by kind and the layer's (level's) text as the file has it: the key is made once.
+    std::map<std::pair<qint32, std::string>, TLayerGeometries *> met;
+    const int cadFieldIndex = drawing ? layer->GetLayerDefn()->GetFieldIndex(cadField.constData()) : -1;
+    qint64 n = 0;
+    while (OGRFeature *feature = read()) {
+        if (stop && ++n % 1024 == 0 && stop()) {
+            OGRFeature::DestroyFeature(feature);
+            stopped = true;
+            break;
+        }
+        TLayerGeometries *kept = nullptr;
+        if (!drawing) {
+            kept = own.get();
+        } else if (const qint32 kind = CadKindOf(feature)) {
+            const char *value = cadFieldIndex >= 0 ? feature->GetFieldAsString(cadFieldIndex) : "";
+            auto m = met.find({kind, std::string(value)});
+            if (m == met.end()) {
+                const QString k = KeptGeometriesKey(table.LayerName, kind, table.Access.CadLayerField,
+                                                    QString::fromUtf8(value));
+                auto it = tables.find(k);
+                if (it == tables.end())
+                    it = tables.emplace(k, std::make_shared<TLayerGeometries>()).first;
+                m = met.emplace(std::pair{kind, std::string(value)}, it->second.get()).first;
+            }
+            kept = m->second;
+        }
+        if (kept && !tooLarge) {
+            OGRGeometry *g = feature->StealGeometry();
+            TBoxIndex::TBox box{0, 0, 0, 0, qint64(feature->GetFID())};
+            if (g && !g->IsEmpty()) {
+                OGREnvelope e;
+                g->getEnvelope(&e);
+                box = {e.MinX, e.MinY, e.MaxX, e.MaxY, box.Fid};
+            }
+            const char *style = drawing ? feature->GetStyleString() : nullptr;
+            if (kept->Add(box, g)) {
+                if (drawing)
+                    kept->Styles.emplace_back(style ? QByteArray(style) : QByteArray());
+            } else {
+                tooLarge = true;
+            }
+        }
+        OGRFeature::DestroyFeature(feature);
+    }
+    if (stopped)
+        return nullptr;
+    if (tooLarge || !failure.isEmpty()) { // what was kept is given back; the note stays
+        everyTable([&](TLayerGeometries &kept) {
+            kept.TooLarge = tooLarge;
+            kept.Failure = failure;
+            kept.Drop();
+        });
+    }
+    for (const auto &[k, kept] : tables)
+        if (k != key)
+            source.PutLayerGeometries(k, kept);
+    return own;
+}
+
+// The readings that keep a table's geometries on a thread of their own, one after another, for the views of a part
+// whose frames read only what they show: the frames after them take the kept geometries. Each reads with a handle
+// of its own on the source and keeps nothing once the source's files changed, were written or let go.
+class TGeometryFills {
+public:
+    static TGeometryFills &Instance()
+    {
+        static TGeometryFills fills;
+        return fills;
+    }
+    ~TGeometryFills()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+            FQueue.clear();
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    // Queues the reading of a table unless one of it (fillKey: the source's and the table's) waits or runs.
+    void Start(const QString &fillKey, const TSourceTable &table, const QString &key)
+    {
+        std::lock_guard lock(FLock);
+        if (FStop || !FBusy.insert(fillKey).second)
+            return;
+        FQueue.push_back({fillKey, table, key});
+        if (!FThread.joinable())
+            FThread = std::thread([this] {
+                // The lowest priority: the frames' own readings and drawings go first.
+                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+                Run();
+            });
+        FWake.notify_all();
+    }
+    // Waits while a reading of the table waits or runs.
+    void WaitFor(const QString &fillKey)
+    {
+        std::unique_lock lock(FLock);
+        FDone.wait(lock, [&] { return !FBusy.count(fillKey); });
+    }
+    bool WaitAll(int ms)
+    {
+        std::unique_lock lock(FLock);
+        return FDone.wait_for(lock, std::chrono::milliseconds(ms), [&] { return FBusy.empty(); });
+    }
+    qint64 Pending()
+    {
+        std::lock_guard lock(FLock);
+        return qint64(FBusy.size());
+    }
+
+private:
+    struct TJob {
+        QString FillKey;
+        TSourceTable Table;
+        QString Key;
+    };
+    void Run()
+    {
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock lock(FLock);
+                FWake.wait(lock, [&] { return FStop || !FQueue.empty(); });
+                if (FStop)
+                    return;
+                job = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            // The frames' readings first: the keeping waits while readers of the sources are open (a frame
+            // drawing), for a second at the most.
+            for (int waited = 0; waited < 200 && ReadersOpen.load() > 0 && !FStop; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Fill(job);
+            {
+                std::lock_guard lock(FLock);
+                FBusy.erase(job.FillKey);
+            }
+            FDone.notify_all();
+        }
+    }
+    void Fill(const TJob &job)
+    {
+        try {
+            TGdalSource source(job.Table.Access, true, job.Table.LayerName);
+            OGRLayer *layer = source.layer(job.Table.LayerName);
+            if (!layer || source.FindLayerGeometries(job.Key))
+                return;
+            const auto made = MakeKeptGeometries(
+                source, layer, job.Table, job.Key, job.Table.LayerName,
+                [&] { return FStop.load() || !source.Current(); }, EditSourceLock(job.Table.Access.OpenPath));
+            if (made)
+                source.PutLayerGeometries(job.Key, made);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << QStringLiteral("TGeometryFills.Fill - %1: none kept: %2")
+                                      .arg(job.Table.LayerName, ExceptionMessage(e));
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake, FDone;
+    std::deque<TJob> FQueue;
+    std::set<QString> FBusy; // waiting or running
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+} // namespace
+
+qint64 GeometryFillsPending()
+{
+    return TGeometryFills::Instance().Pending();
+}
+
+bool WaitForGeometryFills(int ms)
+{
+    return TGeometryFills::Instance().WaitAll(ms);
+}
+
 std::shared_ptr<const TLayerGeometries> TOgrFeatureReader::ReadGeometries(bool readNow)
 {
     const QString key = KeptGeometriesKey(FTable.LayerName, FTable.CadKind, FTable.Access.CadLayerField, FTable.CadValue);
-    return FSource.LayerGeometries(key, [this, &key, readNow] {
-        // A plain table's geometries are kept by a reading of the whole table (nothing is kept for another, and a
-        // later reading may keep them); a drawing's tables are made in their one pass over the file whenever asked.
-        if (!readNow && FTable.CadKind == 0)
-            return std::shared_ptr<const TLayerGeometries>();
-        // A drawing's tables (one per layer or level and kind of element) share one layer of the file: one pass
-        // over it makes the geometries of all of them, kept for their readers.
-        const bool drawing = FTable.CadKind != 0;
-        const QByteArray cadField = Utf8(FTable.Access.CadLayerField);
-        std::map<QString, std::shared_ptr<TLayerGeometries>> tables;
-        auto own = std::make_shared<TLayerGeometries>();
-        tables.emplace(key, own);
-        const auto everyTable = [&](const std::function<void(TLayerGeometries &)> &f) {
-            for (auto &[k, kept] : tables)
-                f(*kept);
-        };
+    const QString fillKey = FSource.KeptKey() + QLatin1Char('\n') + key;
+    // A plain table's geometries are kept by a reading of the whole table: one that reads all of it anyway keeps
+    // them as it goes; for one of a part a thread of its own reads them, and this one reads what it is asked for.
+    // A drawing's tables are made in their one pass over the file whenever asked.
+    if (!readNow && FTable.CadKind == 0) {
+        if (auto found = FSource.FindLayerGeometries(key))
+            return found;
+        if (!FSource.KeptKey().isEmpty())
+            TGeometryFills::Instance().Start(fillKey, FTable, key);
+        return nullptr;
+    }
+    if (FTable.CadKind == 0 && !FSource.KeptKey().isEmpty())
+        TGeometryFills::Instance().WaitFor(fillKey); // a reading begun already keeps them
+    return FSource.LayerGeometries(key, [this, &key] {
         QReadLocker editLock(FEditLock);
         THttpAuthScope auth(FTable.Access);
-        // A table that cannot fit (a feature takes 150 bytes at the least) is not read for it at all.
-        const GIntBig count = FLayer->GetFeatureCount(FALSE);
-        if (count > 0 && qint64(count) * 150 > TLayerGeometries::Room()) {
-            own->TooLarge = true;
-            return std::shared_ptr<const TLayerGeometries>(std::move(own));
-        }
-        FLayer->SetSpatialFilter(nullptr);
-        FLayer->ResetReading();
-        const auto rewind = qScopeGuard([this] { FLayer->ResetReading(); });
-        // A table that cannot be read to its end keeps none, and says why.
-        QString failure;
-        const auto read = [&]() -> OGRFeature * {
-            try {
-                return ReadNextFeature(FLayer, FTable.Access.DisplayPath, TableName());
-            } catch (const ESourceError &e) {
-                failure = e.Message();
-                qDebug().noquote() << QStringLiteral("TOgrFeatureReader.ReadGeometries - none kept, the file is read: %1")
-                                          .arg(e.Message());
-                return nullptr;
-            }
-        };
-        bool tooLarge = false;
-        // The tables met so far by kind and the layer's (level's) text as the file has it: the key is made once.
-        std::map<std::pair<qint32, std::string>, TLayerGeometries *> met;
-        const int cadFieldIndex = drawing ? FLayer->GetLayerDefn()->GetFieldIndex(cadField.constData()) : -1;
-        while (OGRFeature *feature = read()) {
-            TLayerGeometries *kept = nullptr;
-            if (!drawing) {
-                kept = own.get();
-            } else if (const qint32 kind = CadKindOf(feature)) {
-                const char *value = cadFieldIndex >= 0 ? feature->GetFieldAsString(cadFieldIndex) : "";
-                auto m = met.find({kind, std::string(value)});
-                if (m == met.end()) {
-                    const QString k = KeptGeometriesKey(FTable.LayerName, kind, FTable.Access.CadLayerField,
-                                                        QString::fromUtf8(value));
-                    auto it = tables.find(k);
-                    if (it == tables.end())
-                        it = tables.emplace(k, std::make_shared<TLayerGeometries>()).first;
-                    m = met.emplace(std::pair{kind, std::string(value)}, it->second.get()).first;
-                }
-                kept = m->second;
-            }
-            if (kept && !tooLarge) {
-                OGRGeometry *g = feature->StealGeometry();
-                TBoxIndex::TBox box{0, 0, 0, 0, qint64(feature->GetFID())};
-                if (g && !g->IsEmpty()) {
-                    OGREnvelope e;
-                    g->getEnvelope(&e);
-                    box = {e.MinX, e.MinY, e.MaxX, e.MaxY, box.Fid};
-                }
-                const char *style = drawing ? feature->GetStyleString() : nullptr;
-                const qint64 styleBytes = style ? qint64(strlen(style)) + 32 : 0;
-                if (kept->Reserve(qint64(sizeof(box)) + 8 + (g ? 2 * qint64(g->WkbSize()) + 96 : 0) + styleBytes)) {
-                    kept->Boxes.push_back(box);
-                    kept->Geometries.emplace_back(g);
-                    if (drawing)
-                        kept->Styles.emplace_back(style ? QByteArray(style) : QByteArray());
-                } else {
-                    delete g;
-                    tooLarge = true;
-                }
-            }
-            OGRFeature::DestroyFeature(feature);
-        }
-        if (tooLarge || !failure.isEmpty()) { // what was kept is given back; the note stays
-            everyTable([&](TLayerGeometries &kept) {
-                kept.TooLarge = tooLarge;
-                kept.Failure = failure;
-                kept.Drop();
-            });
-        }
-        for (const auto &[k, kept] : tables)
-            if (k != key)
-                FSource.PutLayerGeometries(k, kept);
-        return std::shared_ptr<const TLayerGeometries>(std::move(own));
+        return std::shared_ptr<const TLayerGeometries>(
+            MakeKeptGeometries(FSource, FLayer, FTable, key, TableName(), nullptr, nullptr));
     });
 }
 
 bool TOgrFeatureReader::NextKept()
 {
-    const std::size_t n = FKept->Boxes.size();
+    const std::size_t n = FKept->Size();
     while (FKeptAt < n) {
         const std::size_t i = FKeptAt++;
         if (FFiltered) {
             const TBoxIndex::TBox &b = FKept->Boxes[i];
             if (b.MaxX < FFilter[0] || b.MinX > FFilter[2] || b.MaxY < FFilter[1] || b.MinY > FFilter[3])
                 continue;
-            if (!MeetsFilter(FKept->Geometries[i].get()))
-                continue;
         }
+        FKeptGeometry = FKept->Geometry(i, *FScratch);
+        if (FFiltered && !MeetsFilter(FKeptGeometry))
+            continue;
         FOnKept = true;
         return true;
     }
     FOnKept = false;
+    FKeptGeometry = nullptr;
     return false;
 }
 
@@ -2150,7 +2623,7 @@ qint64 TOgrFeatureReader::recordNumber()
 const OGRGeometry *TOgrFeatureReader::geometry()
 {
     if (FOnKept)
-        return FKept->Geometries[FKeptAt - 1].get();
+        return FKeptGeometry;
     return FFeature ? FFeature->GetGeometryRef() : nullptr;
 }
 
@@ -2203,8 +2676,10 @@ bool TOgrFeatureReader::extent(double &hMin, double &vMin, double &hMax, double 
             FailRead(FTable.Access.DisplayPath, TableName());
     } else if (const auto kept = ReadGeometries(); kept && !kept->TooLarge && kept->Failure.isEmpty()) {
         // A drawing's table whose geometries are kept (made for all its tables in one pass): the union of their boxes.
-        for (std::size_t i = 0; i < kept->Boxes.size(); ++i) {
-            if (!kept->Geometries[i] || kept->Geometries[i]->IsEmpty())
+        for (std::size_t i = 0; i < kept->Size(); ++i) {
+            if (!kept->HasGeometry(i))
+                continue;
+            if (const OGRGeometry *g = kept->Geometry(i, *FScratch); !g || g->IsEmpty())
                 continue;
             const TBoxIndex::TBox &b = kept->Boxes[i];
             OGREnvelope e;

@@ -202,6 +202,12 @@ public:
     // again once the source is opened anew); without a kept source none are made.
     std::shared_ptr<const TLayerGeometries> LayerGeometries(
         const QString &key, const std::function<std::shared_ptr<const TLayerGeometries>()> &make);
+    // The geometries of a table kept already with the open source (null: none yet).
+    std::shared_ptr<const TLayerGeometries> FindLayerGeometries(const QString &key) const;
+    // A kept source: whether it is still the current one of its files (not changed, written or let go since).
+    bool Current() const;
+    // A kept source's key among those kept open ("": not kept).
+    QString KeptKey() const;
     // Keeps the geometries of another table (key) made along with those a maker was asked for.
     void PutLayerGeometries(const QString &key, const std::shared_ptr<const TLayerGeometries> &made);
 
@@ -226,9 +232,11 @@ qint64 KeptSourceOpenCount();
 // The geometries of a table's features in the table's order with their record numbers, kept with its open source
 // for the readers that read no values: a drawing's frames after the first take them from memory instead of the
 // file. Bounded: all that are kept take at most an eighth of the memory available when they are made (and 1 GB).
+// Kept compactly: the plain two-dimensional kinds (points, lines, areas and their multiples) as one list of
+// coordinates with the rings' point counts, no object per feature; each is made again, into a reader's own
+// scratch geometries, when it is read. Others (curves, collections, three dimensions, empty ones) are kept whole.
 struct TLayerGeometries {
     std::vector<TBoxIndex::TBox> Boxes; // each feature's box and record number
-    std::vector<std::unique_ptr<OGRGeometry>> Geometries; // null: the feature has none
     std::vector<QByteArray> Styles; // a drawing's tables: each element's style string (its colour, its brush)
     qint64 Bytes = 0;
     bool TooLarge = false; // more than the budget allows: none kept (and none made again while it stays open)
@@ -239,21 +247,50 @@ struct TLayerGeometries {
     ~TLayerGeometries();
     TLayerGeometries(const TLayerGeometries &) = delete;
     TLayerGeometries &operator=(const TLayerGeometries &) = delete;
-    // Takes room for a feature's geometry from the budget; false when there is none left.
-    bool Reserve(qint64 bytes);
+    // Room for the features to come (count: how many the table says it holds; negative: unknown).
+    void Expect(qint64 count);
+    // Keeps the next feature (its box, its geometry taken over, or null); false when the budget has no room left
+    // (nothing kept of it then).
+    bool Add(const TBoxIndex::TBox &box, OGRGeometry *geometry);
+    std::size_t Size() const { return Boxes.size(); }
+    // Whether feature i has a geometry (perhaps an empty one).
+    bool HasGeometry(std::size_t i) const { return FKinds[i] != 0; }
+    // The geometry of feature i (null: none), made in scratch: valid until the scratch makes the next one.
+    const OGRGeometry *Geometry(std::size_t i, struct TGeometryScratch &scratch) const;
     // Gives back every geometry and the room they took.
     void Drop();
     // The room left for more (negative: none).
     static qint64 Room();
 
 private:
+    // Takes room from the budget; false when there is none left.
+    bool Reserve(qint64 bytes);
+    double *Coordinates(std::size_t count);
     qint64 Limit = 0;
+    std::vector<quint8> FKinds;      // 0 none; the flat kind of a compact one; 255 kept whole
+    std::vector<quint32> FFirstRing; // the feature's first ring in FRings (one more: the end of the last)
+    std::vector<quint32> FRings;     // each ring's point count, with the flags of a new part and a closed ring
+    std::vector<const double *> FCoordinates; // the feature's first coordinate
+    std::vector<std::unique_ptr<double[]>> FBlocks;
+    double *FFree = nullptr; // the first free number of the last block, FBlockLeft of them
+    std::size_t FBlockLeft = 0;
+    std::vector<std::pair<quint32, std::unique_ptr<OGRGeometry>>> FWhole; // by feature, ascending
 };
+
+// Scratch geometries a reader makes kept geometries in (opaque to its users).
+struct TGeometryScratch;
+std::unique_ptr<TGeometryScratch, void (*)(TGeometryScratch *)> MakeGeometryScratch();
+
+// The background readings that keep a table's geometries for a view of a part: how many are waiting or running,
+// and a wait for them all to end (false when they did not end within ms). For tests and benchmarks.
+qint64 GeometryFillsPending();
+bool WaitForGeometryFills(int ms);
 
 // A reader that keeps the geometries of its table with the open source for the readings that read no values (asked
 // of a reader with query): told, before setGeometryOnly, whether this reading may read the whole table to keep them
 // (it reads all of it anyway), or answers only the geometries kept already and otherwise reads what it is asked for
-// from the file. Without being told it keeps them.
+// from the file while a thread of its own reads the whole table to keep them for the readings after it. Without
+// being told it keeps them.
 class IMRGeometryKeeping : public virtual IUnknown {
 public:
     virtual void setKeepGeometries(bool now) = 0;
@@ -334,8 +371,10 @@ private:
     bool MeetsFilter(const OGRGeometry *g) const;
     bool FFiltered = false; // a rectangle is asked (FFilter)
     std::shared_ptr<const TLayerGeometries> FKept; // null: the file is read
+    std::unique_ptr<TGeometryScratch, void (*)(TGeometryScratch *)> FScratch;
     std::size_t FKeptAt = 0;
     bool FOnKept = false; // the current feature is FKeptAt - 1 of FKept
+    const OGRGeometry *FKeptGeometry = nullptr; // its geometry, made in FScratch
     QString FFailure; // the failed read's message until reading restarts
 };
 

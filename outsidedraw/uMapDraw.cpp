@@ -1506,37 +1506,6 @@ constexpr qint64 GRID_FEATURES = 2000;
 bool DrawVectorFeatures(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e,
                         const TAbortCheck &aborted, const QRectF *tile, IMRFeatureReader &reader, TEntryTally &tally);
 
-// Whether the drawing of the whole view reads every feature of the reader's table (the view's box in the entry's
-// system holds the table's extent, or the box cannot be told).
-bool ViewHoldsTable(const TViewGeometry &view, const TEntrySnapshot &e, IMRFeatureReader &reader)
-{
-    // The table's extent, asked once for each source and table (a source may work it out from every feature).
-    static std::mutex lock;
-    static std::map<std::pair<const void *, qint32>, std::optional<std::array<double, 4>>> extents;
-    std::optional<std::array<double, 4>> known;
-    {
-        std::lock_guard guard(lock);
-        const auto it = extents.find({e.Source.get(), e.TableID});
-        if (it != extents.end())
-            known = it->second.value_or(std::array<double, 4>{NAN, NAN, NAN, NAN});
-    }
-    if (!known) {
-        std::array<double, 4> box;
-        const bool have = reader.extent(box[0], box[1], box[2], box[3]);
-        std::lock_guard guard(lock);
-        extents[{e.Source.get(), e.TableID}] = have ? std::optional(box) : std::nullopt;
-        known = have ? box : std::array<double, 4>{NAN, NAN, NAN, NAN};
-    }
-    const double a1 = (*known)[0], b1 = (*known)[1], a2 = (*known)[2], b2 = (*known)[3];
-    double h1, v1, h2, v2;
-    if (std::isnan(a1))
-        return true;
-    TViewProjector projector(view, e.Transformation);
-    if (!projector.Available() || !projector.SourceBox(1, h1, v1, h2, v2))
-        return true;
-    return h1 <= a1 && v1 <= b1 && h2 >= a2 && v2 >= b2;
-}
-
 // Draws a vector entry; with a tile (pixels of an upright view) only the features that reach it are read and drawn.
 // tally: what the tiles of one drawing count together (the drawing's own when null).
 void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapshot &e, const TAbortCheck &aborted,
@@ -1566,10 +1535,11 @@ void DrawVector(QPainter &painter, const TViewGeometry &view, const TEntrySnapsh
         if (const auto geometries = reader.query<IMRGeometryReader>()) {
             const auto kept = reader.query<IMRKeptValues>();
             if (!LooksReadValues(e) || (kept && LooksKeptBy(e, *kept))) {
-                // The whole table is read for keeping only by a drawing that reads all of it anyway: a view of a
-                // part reads only what it needs, as fast on its first frame as on any.
+                // A frame reads only what it shows (each tile its own part, on its own thread), as fast as before
+                // any were kept, while the source keeps the table's geometries on a thread of its own for the
+                // frames after it: no frame waits for the whole table to be read.
                 if (const auto keeping = reader.query<IMRGeometryKeeping>())
-                    keeping->setKeepGeometries(ViewHoldsTable(view, e, *reader));
+                    keeping->setKeepGeometries(false);
                 geometries->setGeometryOnly(true);
             }
         }

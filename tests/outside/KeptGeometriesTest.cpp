@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -152,16 +153,18 @@ TEST(KeptGeometries, NoneAreKeptBeyondTheBudgetAndAFileWrittenAnewIsReadAnew)
     EXPECT_NE(after.Features, before.Features);
 }
 
-// A reading of a part of the table told not to keep them reads what it is asked for from the file and keeps
-// nothing; the first reading of the whole table keeps them, and every reading after it answers them.
-TEST(KeptGeometries, OnlyAReadingOfTheWholeTableKeepsThem)
+// A reading of a part of the table told not to keep them reads what it is asked for from the file while a thread
+// of its own reads the whole table to keep them; every reading after that answers them. A reading of the whole
+// table keeps them as it goes.
+TEST(KeptGeometries, AReadingOfAPartKeepsThemOnAThreadOfItsOwn)
 {
     QTemporaryDir dir;
     const QString file = WriteKeptFixture(dir.filePath("parts.gpkg"), "GPKG", 1500, 10);
-    const ComPtr<IMRFeatureSource> source = KeptSource(file);
+    const QString whole = WriteKeptFixture(dir.filePath("whole.gpkg"), "GPKG", 1500, 11);
     const double part[] = {200, 300, 420, 380};
     // Geometry only, told whether to keep; answers the features and how many of them had their values.
-    const auto read = [&](bool keep, const double *box) {
+    const auto read = [&](const QString &path, bool keep, const double *box) {
+        const ComPtr<IMRFeatureSource> source = KeptSource(path);
         ComPtr<IMRFeatureReader> reader = source->openReader(0);
         reader.query<IMRGeometryKeeping>()->setKeepGeometries(keep);
         reader.query<IMRGeometryReader>()->setGeometryOnly(true);
@@ -174,13 +177,116 @@ TEST(KeptGeometries, OnlyAReadingOfTheWholeTableKeepsThem)
         }
         return out;
     };
-    const auto first = read(false, part);
+    const auto first = read(file, false, part);
     ASSERT_GT(first.first, 10);
     EXPECT_EQ(first.second, first.first) << "read from the file";
-    EXPECT_EQ(read(false, part).second, first.first) << "nothing was kept";
-    const auto whole = read(true, nullptr);
-    EXPECT_EQ(whole.second, 0) << "kept";
-    const auto after = read(false, part);
+    ASSERT_TRUE(WaitForGeometryFills(60000));
+    const auto after = read(file, false, part);
     EXPECT_EQ(after.first, first.first);
     EXPECT_EQ(after.second, 0) << "the kept ones answered";
+    EXPECT_EQ(read(file, false, nullptr), std::make_pair(1500, 0));
+
+    EXPECT_EQ(read(whole, true, nullptr), std::make_pair(1500, 0)) << "kept by the reading itself";
+    EXPECT_EQ(GeometryFillsPending(), 0);
+}
+
+// Every kind of geometry a table may hold comes back from the kept ones as the file gives it: points, lines and
+// areas with their multiples (kept compactly, closed rings and rings that are not), and those kept whole (three
+// dimensions, curves, collections, empty ones, a not-a-number vertex).
+TEST(KeptGeometries, EveryKindComesBackAsTheFileGivesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kinds.gpkg");
+    const char *wkts[] = {
+        "POINT (1.5 2.25)",
+        "LINESTRING (0 0,10 10,20 0)",
+        "LINESTRING (0 0,10 10,20 0,0 0)",
+        "POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,3 2,3 3,2 2))",
+        "POLYGON ((0 0,10 0,10 10,0 10))",
+        "MULTIPOINT ((1 1),(2 2),(3 4))",
+        "MULTILINESTRING ((0 0,1 1),(5 5,6 7,8 9,5 5))",
+        "MULTIPOLYGON (((0 0,4 0,4 4,0 0)),((10 10,20 10,20 20,10 20,10 10),(12 12,13 12,13 13,12 12)),((30 30,31 30,31 31,30 30)))",
+        "POINT Z (1 2 3)",
+        "LINESTRING Z (0 0 1,5 5 2)",
+        "CIRCULARSTRING (0 0,1 1,2 0)",
+        "GEOMETRYCOLLECTION (POINT (1 1),LINESTRING (0 0,1 1))",
+        "POLYGON EMPTY",
+        "MULTIPOLYGON (((100 100,101 100,101 101,100 100)))",
+        "POINT (7 8)",
+    };
+    InitGdal();
+    {
+        auto *driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        GDALDataset *ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        OGRLayer *layer = ds->CreateLayer("kept", nullptr, wkbUnknown, nullptr);
+        OGRFieldDefn n("N", OFTInteger);
+        layer->CreateField(&n);
+        int i = 0;
+        for (const char *wkt : wkts) {
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField("N", ++i);
+            OGRGeometry *g = nullptr;
+            ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &g), OGRERR_NONE) << wkt;
+            f.SetGeometryDirectly(g);
+            EXPECT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        OGRFeature nan(layer->GetLayerDefn());
+        OGRLineString line;
+        line.addPoint(0, 0), line.addPoint(std::nan(""), 5), line.addPoint(10, 10);
+        nan.SetGeometry(&line);
+        EXPECT_EQ(layer->CreateFeature(&nan), OGRERR_NONE);
+        OGRFeature none(layer->GetLayerDefn());
+        EXPECT_EQ(layer->CreateFeature(&none), OGRERR_NONE);
+        GDALClose(ds);
+    }
+    const ComPtr<IMRFeatureSource> source = KeptSource(path);
+    const double part[] = {-1, -1, 11, 11};
+    for (const double *box : {static_cast<const double *>(nullptr), part}) {
+        const TReadOut plain = ReadKept(source, false, box);
+        const TReadOut kept = ReadKept(source, true, box);
+        EXPECT_EQ(kept.Values, 0);
+        EXPECT_EQ(kept.Features, plain.Features);
+        if (!box) {
+            EXPECT_EQ(plain.Features.size(), int(std::size(wkts)) + 2);
+        }
+    }
+}
+
+// Letting the source go, or writing its file anew, while the thread reads it for keeping is safe: what it read is
+// not kept, and the readings after it answer the new file.
+TEST(KeptGeometries, AKeepingThreadOfASourceLetGoOrWrittenAnewKeepsNothingOfTheOld)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("replaced.gpkg");
+    const double part[] = {200, 300, 420, 380};
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(file);
+        WriteKeptFixture(file, "GPKG", 20000, 20 + round);
+        {
+            const ComPtr<IMRFeatureSource> source = KeptSource(file);
+            ComPtr<IMRFeatureReader> reader = source->openReader(0);
+            reader.query<IMRGeometryKeeping>()->setKeepGeometries(false);
+            reader.query<IMRGeometryReader>()->setGeometryOnly(true);
+            reader->setSpatialFilter(part[0], part[1], part[2], part[3]);
+            ASSERT_TRUE(reader->next());
+            EXPECT_FALSE(reader->value(QStringLiteral("N")).IsEmpty()) << "read from the file";
+        } // the layer closed while its geometries are read
+        if (round == 0) {
+            ForgetOpenSources(file); // let go (a database disconnected)
+        } else {
+            QFile::remove(file); // written anew
+            if (round == 2)
+                ForgetOpenSources(file);
+        }
+        if (round > 0)
+            WriteKeptFixture(file, "GPKG", 700 * round, 40 + round);
+        ASSERT_TRUE(WaitForGeometryFills(60000));
+        const ComPtr<IMRFeatureSource> source = KeptSource(file);
+        const TReadOut plain = ReadKept(source, false, nullptr);
+        const TReadOut kept = ReadKept(source, true, nullptr);
+        EXPECT_EQ(plain.Features.size(), round == 0 ? 20000 : 700 * round);
+        EXPECT_EQ(kept.Features, plain.Features) << "round " << round;
+        EXPECT_EQ(kept.Values, 0);
+        ForgetOpenSources(file);
+    }
 }

@@ -116,6 +116,17 @@ struct TThreadsFixture {
         EXPECT_EQ(Coll->Add(-1, e), S_OK);
         return e;
     }
+    // An entry of the source in one colour: a look that reads no values, drawn from the geometries the source keeps.
+    ComPtr<IViewEntry> AddPlain(const ComPtr<IMRFeatureSource> &source, qint32 colour)
+    {
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(source)));
+        e->setProperty("Mode1", OleVariant(0));
+        e->setProperty("Value1", OleVariant(colour));
+        EXPECT_EQ(Coll->Add(-1, e), S_OK);
+        return e;
+    }
     QImage Draw()
     {
         EXPECT_EQ(C->Redraw(1), S_OK);
@@ -179,6 +190,67 @@ TEST(MapDrawThreads, EveryThreadCountDrawsTheOneThreadPicture)
     }
     // The shapefiles got their spatial index on the first drawing, in memory: nothing was written beside them.
     EXPECT_EQ(QDir(dir.filePath("shp")).entryList(QDir::Files), shapefileFiles);
+}
+
+// The first frame of a newly opened layer (zoomed to a part, or whole) reads only what it shows from the file, while
+// a thread of its own keeps the table's geometries; the frames after it draw from those. Each is the picture of a
+// drawing from the geometries kept, on one thread and on all.
+TEST(MapDrawThreads, AZoomedFirstFrameIsThePictureOfTheWholeTableKept)
+{
+    QTemporaryDir dir;
+    const QString areas = WriteFeatures(dir.filePath("areas.gpkg"), "GPKG", wkbPolygon, 3000);
+    QDir().mkpath(dir.filePath("shp"));
+    const QString lines = WriteFeatures(dir.filePath("shp/lines.shp"), "ESRI Shapefile", wkbLineString, 800);
+    const ComPtr<IMRFeatureSource> sources[] = {SourceOf(areas), SourceOf(lines)};
+    TThreadsFixture f;
+    f.AddPlain(sources[0], 0x0000FF);
+    f.AddPlain(sources[1], 0x008000);
+    const auto forget = [&] {
+        ASSERT_TRUE(WaitForGeometryFills(60000));
+        ForgetOpenSources(areas);
+        ForgetOpenSources(dir.filePath("shp"));
+        ForgetOpenSources(lines);
+    };
+    // Whether the source answers a reading of a part from geometries it keeps (no values then).
+    const auto kept = [&](const ComPtr<IMRFeatureSource> &source) {
+        ComPtr<IMRFeatureReader> reader = source->openReader(0);
+        reader.query<IMRGeometryKeeping>()->setKeepGeometries(false);
+        reader.query<IMRGeometryReader>()->setGeometryOnly(true);
+        reader->setSpatialFilter(300, 200, 450, 350);
+        return reader->next() && reader->value(QStringLiteral("COLOR")).IsEmpty();
+    };
+    struct TView {
+        double VMin, HMin, Size;
+    } views[] = {{300, 200, 150}, {480, 510, 37}};
+    for (const qint32 threads : {1, 0}) {
+        f.Ctr.SetDrawThreads(threads);
+        for (const TView &v : views) {
+            const std::string where = "view at " + std::to_string(v.VMin) + " on " + std::to_string(threads);
+            // The whole table read (and kept) by a full view first, then the part.
+            forget();
+            f.C->SetExtent(-50, -50, 1100, 1100, 0);
+            f.Draw();
+            ASSERT_TRUE(WaitForGeometryFills(60000));
+            EXPECT_TRUE(kept(sources[0]) && kept(sources[1])) << where;
+            f.C->SetExtent(v.VMin, v.HMin, v.Size, v.Size, 0);
+            const QImage whole = f.Draw();
+            // Newly opened at the part.
+            forget();
+            const QImage first = f.Draw();
+            EXPECT_EQ(DifferentPixels(first, whole), 0) << where;
+            ASSERT_TRUE(WaitForGeometryFills(60000));
+            EXPECT_TRUE(kept(sources[0]) && kept(sources[1])) << where;
+            const QImage after = f.Draw();
+            EXPECT_EQ(DifferentPixels(after, whole), 0) << where;
+        }
+    }
+    // A layer taken out of the window, and its source let go, while its geometries are read.
+    forget();
+    f.Draw();
+    f.Coll->Remove(OleVariant(0));
+    ForgetOpenSources(areas);
+    EXPECT_TRUE(WaitForGeometryFills(60000));
+    EXPECT_FALSE(f.Draw().isNull());
 }
 
 // A 4,000 x 4,000 bitmap behind a small window, drawn in bands by threads that share it: the one-thread picture,
