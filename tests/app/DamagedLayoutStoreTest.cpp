@@ -238,9 +238,10 @@ TEST_F(DamagedLayoutStoreTest, EveryPanelAndToolbarIsOnTheScreenWhateverTheStore
     }
 }
 
-// A floating panel and a floating toolbar come back at their places, above the main window, when the program is
-// started with a new project or with the default template; each start's end keeps what the next one finds.
-TEST_F(DamagedLayoutStoreTest, FloatingPanelAndToolbarAreKeptOverRestartsWithANewProjectOrATemplate)
+// A floating panel and a floating toolbar come back at their places, above the main window, however the program is
+// started: with a new project, with the default template, with a project file on its command line; each start's end
+// keeps what the next one finds.
+TEST_F(DamagedLayoutStoreTest, FloatingPanelAndToolbarAreKeptOverRestartsHoweverTheProgramStarts)
 {
     TProjectFixture project(Dir.filePath(QStringLiteral("project")));
     project.Build();
@@ -276,6 +277,14 @@ TEST_F(DamagedLayoutStoreTest, FloatingPanelAndToolbarAreKeptOverRestartsWithANe
     check("the default template");
     ASSERT_TRUE(App->Project);
     EXPECT_NE(App->Project->FileName, project.ProjectFile()); // a new project made of the template
+    RestartShown(QLatin1Char('"') + project.ProjectFile() + QLatin1Char('"'));
+    ASSERT_TRUE(App->Project);
+    EXPECT_EQ(App->Project->FileName, project.ProjectFile());
+    check("a project file");
+    RestartShown(QLatin1Char('"') + project.ProjectFile() + QLatin1Char('"'));
+    check("a project file again");
+    RestartShown(QStringLiteral("_newProject"));
+    check("a new project after a project file");
 }
 
 } // namespace
