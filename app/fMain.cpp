@@ -520,6 +520,8 @@ void TMainF::closeEvent(QCloseEvent *Event)
 void TMainF::changeEvent(QEvent *Event)
 {
     QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange)
+        NoteWindowState(this);
     if (Event->type() == QEvent::WindowStateChange && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
         FNormalGeometry = geometry();
     if (Event->type() == QEvent::WindowStateChange && OnWindowStateChange)

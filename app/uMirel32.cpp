@@ -16,6 +16,7 @@
 #include "automation/uINamedViewPorts.h"
 #include "automation/uMapLegendAuto.h"
 #include "automation/uMapWindowsAuto.h"
+#include "automation/uMirelPellin.h"
 #include "automation/uStyleLibsAuto.h"
 #include "automation/uTransfersAuto.h"
 #include "automation/uIProjectRes.h"
@@ -24,6 +25,7 @@
 #include "foundation/uClassesEx.h"
 #include "foundation/uContextReader.h"
 #include "foundation/uDockObjects.h"
+#include "foundation/uFormPlacement.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
@@ -721,7 +723,10 @@ void TMirel32_::Destruct()
         LangSink = nullptr;
     });
     Guarded([this] { CommObject = nullptr; });
-    Guarded([this] { ReleaseCadastralConnector(); });
+    Guarded([this] {
+        ReleaseCadastralConnector();
+        TMirelPellin::UnbindAll(this); // the connectors made before the newest one, still held by clients
+    });
     Guarded([this] { UserClients.reset(); });
     // 2.
     Guarded([this] {
@@ -1236,7 +1241,7 @@ void TMirel32_::SaveMainWindowPlacement()
     TRegistry reg;
     if (!reg.OpenKey(SystemOptionsKey, true))
         return;
-    const bool maximized = mainForm->isMaximized();
+    const bool maximized = ShowsMaximized(mainForm); // minimised from maximised too
     const QRect r = mainForm->NormalGeometry();
     reg.WriteBool(QStringLiteral("MainWindowMaximized"), maximized);
     reg.WriteInteger(QStringLiteral("MainWindowLeft"), r.left());

@@ -46,7 +46,8 @@ QString TMirel32_::GetCmdLineParamValue(const QString &ParamName, const QString 
 
 void TMirel32_::CreatePellinConnector()
 {
-    ReleaseCadastralConnector();
+    // A connector made before stays bound with its session: a client that holds it still gets its own answers.
+    // The object path "pellin" names the newest one.
     ComPtr<TMirelPellin> connector(new TMirelPellin);
     connector->SetApplication(this);
     CadastralConnector = ComPtr<IUnknown>(static_cast<IMirelPellin *>(connector.get()));

@@ -40,6 +40,7 @@
 #include <QDockWidget>
 #include <QDomDocument>
 #include <QFile>
+#include <QStringDecoder>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -1253,6 +1254,19 @@ qint32 TMirel32_::ImportToolbarsPosition()
         QString reason;
         int line = 0, column = 0;
         if (!ReadXMLDocument(document, content, &reason, &line, &column)) {
+            // A file that holds no text (a picture, a program, a damaged file) is named, not printed.
+            const bool utf16 = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString decoded = utf8.decode(content);
+            if (!utf16 && (content.contains('\0') || utf8.hasError())) {
+                MessageBox(nullptr,
+                           GetLangText(QStringLiteral("msFileNotText"),
+                                       QStringLiteral("The file %s cannot be read: it holds no text."))
+                               .replace(QStringLiteral("%s"), call.FileName),
+                           QString(), MB_OK | MB_ICONERROR);
+                return 1;
+            }
+            Q_UNUSED(decoded);
             const QList<QByteArray> lines = content.split('\n');
             QString source;
             qint64 filePos = 0;

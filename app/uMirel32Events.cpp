@@ -12,6 +12,7 @@
 #include "datatree/uDataTree.h"
 #include "foundation/uActions.h"
 #include "foundation/uDockObjects.h"
+#include "foundation/uFormPlacement.h"
 #include "foundation/uImages.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uPopupMenus.h"
@@ -30,6 +31,7 @@
 #include "project/uMRProjectSettings.h"
 
 #include <QMdiArea>
+#include <QToolBar>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -284,8 +286,14 @@ void TMirel32_::ApplicationIdle(bool &Done)
             Guarded([this] { DataTree->EditExecutor(); });
         UpdateCheckPending = true;
         if (TMainF *mainForm = MainForm()) {
-            if (DockManager)
+            if (DockManager) {
                 DockManager->RefreshPanels();
+                DockManager->KeepFloatingAbove();
+            }
+            if (ToolBars)
+                for (int i = 0; i < ToolBars->Count(); ++i)
+                    if (QToolBar *bar = ToolBars->GetItem(i)->Toolbar)
+                        KeepAboveMainWindow(bar, mainForm);
             const std::pair<QDockWidget *, const char *> captions[] = {
                 {mainForm->tbMessageList, "caMsgListCaption"}, {mainForm->tbCategories, "categoriesTB"},
                 {mainForm->tbDataTree, "catData"},             {mainForm->tbSnap, "caSnapTB"},

@@ -491,7 +491,9 @@ bool TMirel32_::CloseCurrentProject()
     if (AutoSaveTimer)
         AutoSaveTimer->stop();
     Guarded([this] {
-        if (ToolBars)
+        // Without a project (the start) the toolbars do not stand where the store put them yet: what the store
+        // holds is kept.
+        if (ToolBars && Project)
             ToolBars->SaveLayoutToRegistry(HKEY_CURRENT_USER, ToolBarsKey);
         if (!UserToolbarInProject)
             SaveUserToolBar(nullptr, UserToolbarNames, utsRegistry);

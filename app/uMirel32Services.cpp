@@ -2,6 +2,7 @@
 // dock panels, dialogs, named expressions, opening and showing data, layer names for objects, the kernel's cache,
 // the main window's input forwarded to the kernel and the shell requests of the kernel.
 #include "app/uMirel32.h"
+#include "foundation/uFormPlacement.h"
 
 #include "app/fMain.h"
 #include "app/fWindowList.h"
@@ -90,15 +91,13 @@ void TMirel32_::Minimize()
 void TMirel32_::Restore()
 {
     if (TMainF *mainForm = MainForm())
-        if (mainForm->isMinimized())
-            mainForm->showNormal();
+        ShowFromMinimized(mainForm);
 }
 
 void TMirel32_::BringToFront()
 {
     if (TMainF *mainForm = MainForm()) {
-        if (mainForm->isMinimized())
-            mainForm->showNormal();
+        ShowFromMinimized(mainForm);
         mainForm->raise();
         mainForm->activateWindow();
     }

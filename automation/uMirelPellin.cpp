@@ -164,11 +164,28 @@ TAutoObjectFactory &TMirelPellin::ClassFactory()
 TMirelPellin::TMirelPellin()
     : TAutoObject(ClassFactory(), TSinkMode::Multi)
 {
+    Living().append(this);
 }
 
 TMirelPellin::~TMirelPellin()
 {
     endSession();
+    Living().removeAll(this);
+}
+
+QList<TMirelPellin *> &TMirelPellin::Living()
+{
+    static QList<TMirelPellin *> connectors;
+    return connectors;
+}
+
+void TMirelPellin::UnbindAll(IAutomationHost *Application)
+{
+    if (!Application)
+        return;
+    for (TMirelPellin *connector : QList<TMirelPellin *>(Living()))
+        if (Living().contains(connector) && connector->FApplication == Application)
+            connector->SetApplication(nullptr);
 }
 
 void TMirelPellin::SetApplication(IAutomationHost *Application)
@@ -224,6 +241,9 @@ HRESULT TMirelPellin::initSession(qint32 MWHandle, HRESULT &RetValue)
         FEditing = editing;
         FRectSink = ComPtr<IMirelEditRectSink>(new TPellinRectSink(this));
         FEditing->setRectangleSink(FRectSink);
+        // The latest session hears the server's rectangles; it is last among the sessions.
+        Living().removeAll(this);
+        Living().append(this);
         FClientWindow = MWHandle;
         for (QList<TCandidate> &c : FCandidates)
             c.clear();
@@ -235,8 +255,15 @@ HRESULT TMirelPellin::endSession()
 {
     return Guard([&] {
         CancelRectangleWait();
-        if (FEditing && FRectSink)
-            FEditing->setRectangleSink(nullptr);
+        if (FEditing && FRectSink) {
+            // The server's rectangles go back to the latest other session on the same server, if one is open: a
+            // connector's end never takes them from another.
+            TMirelPellin *other = nullptr;
+            for (TMirelPellin *connector : Living())
+                if (connector != this && connector->FEditing == FEditing && connector->FRectSink)
+                    other = connector;
+            FEditing->setRectangleSink(other ? other->FRectSink : ComPtr<IMirelEditRectSink>());
+        }
         if (auto *sink = dynamic_cast<TPellinRectSink *>(FRectSink.get()))
             sink->Unlink();
         FRectSink = nullptr;

@@ -91,6 +91,8 @@ public:
     static inline qint32 RectangleWaitLimitMs = 10 * 60 * 1000;
     // True while selectParcelsByRectangle waits.
     bool WaitingForRectangle() const { return FWaitLoop != nullptr; }
+    // Unbinds every connector of this process bound to the application (the application goes).
+    static void UnbindAll(IAutomationHost *Application);
 
     HRESULT initSession(qint32 MWHandle, HRESULT &RetValue) override;
     HRESULT endSession() override;
@@ -141,6 +143,8 @@ private:
     HRESULT ShowSelection(qint32 Action, qint32 Param);
     // Ends a waiting rectangle selection as cancelled (its window or the program closes).
     void CancelRectangleWait();
+    // The connectors of this process, in the order their sessions began (those without one at the end).
+    static QList<TMirelPellin *> &Living();
 };
 
 // The filter of one line of parcel data of a kind for the editing server's expression handler; empty when the line

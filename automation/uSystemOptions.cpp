@@ -1531,7 +1531,14 @@ void SaveSystemOptions(TSystemOptions_ &Options)
 
 qint32 UserDefaultLanguageId()
 {
-    switch (QLocale::system().language()) {
+    return LanguageIdOfLocale(QLocale::system());
+}
+
+qint32 LanguageIdOfLocale(const QLocale &Locale)
+{
+    switch (Locale.language()) {
+    case QLocale::C: // "C" and "C.UTF-8", usual on servers and in containers: the program's own English
+        return 9;
     case QLocale::Czech:
         return 5;
     case QLocale::German:

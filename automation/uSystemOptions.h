@@ -15,6 +15,8 @@
 // The proxy password never goes to the registry: it is kept in the credential store (platform/uCredentials.h).
 #pragma once
 
+#include <QLocale>
+
 #include "automation/uThemeSwitcher.h"
 #include "foundation/uStringList.h"
 #include "platform/uComObj.h"
@@ -592,3 +594,5 @@ void LoadSystemOptions(TSystemOptions_ &Options);
 void SaveSystemOptions(TSystemOptions_ &Options);
 // The primary language identifier of the user's default language (its low byte); 0 when the system names none.
 qint32 UserDefaultLanguageId();
+// The language ID of a locale (0: one the program has no texts of); the C locale's is English.
+qint32 LanguageIdOfLocale(const QLocale &Locale);

@@ -2,6 +2,9 @@
 #include "foundation/uXmlNodes.h"
 
 #include "foundation/uConvertTools.h"
+#include "foundation/uFormPlacement.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uRegistry.h"
 #include "platform/uSysUtils.h"
 
 #include <QAction>
@@ -91,14 +94,36 @@ void WritePlace(TRegistry &Reg, const TDockPlace &P)
     Reg.WriteInteger(QStringLiteral("FloatingHeight"), P.FloatingHeight);
 }
 
-// The values present; true when both Left and Top were.
-bool ReadPlace(TRegistry &Reg, TDockPlace &P)
+// The names of stored values of the layout being read that are no numbers (kept at their defaults); the load
+// names them in one log line.
+QStringList &DockUnreadable()
 {
-    const auto read = [&Reg](const char *Name, int &Value) {
-        const QString name = QLatin1String(Name);
-        if (Reg.ValueExists(name))
-            Value = Reg.ReadInteger(name);
-    };
+    static QStringList names;
+    return names;
+}
+
+// A stored integer of the layout; false (Value unchanged) when it is missing or no number.
+bool ReadDockInteger(TRegistry &Reg, const QString &Where, const char *Name, int &Value)
+{
+    QStringList unreadable;
+    const bool read = ReadStoredInteger(Reg, QLatin1String(Name), Value, &unreadable);
+    for (const QString &name : unreadable)
+        DockUnreadable().append(Where + QLatin1Char('\\') + name);
+    return read;
+}
+
+// A stored flag; Default when it is missing or no number.
+bool ReadDockBool(TRegistry &Reg, const QString &Where, const char *Name, bool Default)
+{
+    int value = Default ? 1 : 0;
+    ReadDockInteger(Reg, Where, Name, value);
+    return value != 0;
+}
+
+// The values present and readable; true when both Left and Top were.
+bool ReadPlace(TRegistry &Reg, const QString &Where, TDockPlace &P)
+{
+    const auto read = [&](const char *Name, int &Value) { ReadDockInteger(Reg, Where, Name, Value); };
     read("DockPos", P.DockPos);
     read("DockRow", P.DockRow);
     read("DockedWidth", P.DockedWidth);
@@ -109,12 +134,21 @@ bool ReadPlace(TRegistry &Reg, TDockPlace &P)
     read("UndockHeight", P.UndockHeight);
     read("FloatingWidth", P.FloatingWidth);
     read("FloatingHeight", P.FloatingHeight);
-    if (Reg.ValueExists(QStringLiteral("Left")) && Reg.ValueExists(QStringLiteral("Top"))) {
-        P.Left = Reg.ReadInteger(QStringLiteral("Left"));
-        P.Top = Reg.ReadInteger(QStringLiteral("Top"));
+    int left = P.Left, top = P.Top;
+    const bool hasLeft = ReadDockInteger(Reg, Where, "Left", left);
+    const bool hasTop = ReadDockInteger(Reg, Where, "Top", top);
+    if (hasLeft && hasTop) {
+        P.Left = left;
+        P.Top = top;
         return true;
     }
     return false;
+}
+
+// A stored size within what a screen holds (0, not set, when it is none).
+int ScreenBoundSize(int Size, int Bound)
+{
+    return Size > 0 ? qMin(Size, qMax(Bound, 1)) : 0;
 }
 
 // Applies the place to a dock widget as it sits now (floating or docked).
@@ -123,12 +157,11 @@ void ApplyPlace(QMainWindow *Host, QDockWidget *Dock, const TDockPlace &P, bool 
     if (!Dock)
         return;
     if (Dock->isFloating()) {
-        if (WithPosition)
-            Dock->move(P.Left, P.Top);
+        // On the screens there are, whatever the store held.
         const int w = P.FloatingWidth > 0 ? P.FloatingWidth : P.UndockWidth;
         const int h = P.FloatingHeight > 0 ? P.FloatingHeight : P.UndockHeight;
-        if (w > 0 && h > 0)
-            Dock->resize(w, h);
+        const QSize size = w > 0 && h > 0 ? QSize(w, h) : Dock->size();
+        PlaceWindowOnScreens(Dock, WithPosition ? QPoint(P.Left, P.Top) : Dock->pos(), size, Dock->minimumSizeHint());
         return;
     }
     if (!Host)
@@ -137,8 +170,11 @@ void ApplyPlace(QMainWindow *Host, QDockWidget *Dock, const TDockPlace &P, bool 
     if (area == Qt::NoDockWidgetArea)
         return;
     const bool side = IsSideArea(area);
-    const int across = side ? P.DockedWidth : P.DockedHeight;
-    const int along = side ? P.SplitHeight : P.SplitWidth;
+    // A docked size never more than half a screen across and a screen along: the main window is not grown off it.
+    const QSize screen = LargestWorkArea();
+    const int across = ScreenBoundSize(side ? P.DockedWidth : P.DockedHeight,
+                                       (side ? screen.width() : screen.height()) / 2);
+    const int along = ScreenBoundSize(side ? P.SplitHeight : P.SplitWidth, side ? screen.height() : screen.width());
     if (across > 0)
         Host->resizeDocks({Dock}, {across}, side ? Qt::Horizontal : Qt::Vertical);
     if (along > 0)
@@ -407,42 +443,51 @@ void TDockPanel_::SaveToRegistry(const QString &Key)
     reg.WriteBool(QStringLiteral("Visible"), IsVisible());
 }
 
-void TDockPanel_::LoadFromRegistry(const QString &Key)
+bool TDockPanel_::LoadFromRegistry(const QString &Key)
 {
     TDockManager_ *m = Manager();
     if (!Control || !m)
-        return;
+        return false;
     TRegistry reg(true);
     if (!reg.OpenKeyReadOnly(Key + QStringLiteral("\\Panels\\") + Control->objectName()))
-        return;
-    const bool inTab = reg.ValueExists(QStringLiteral("InTab")) && reg.ReadBool(QStringLiteral("InTab"));
-    if (inTab) {
-        const int number = reg.ValueExists(QStringLiteral("DockTab")) ? reg.ReadInteger(QStringLiteral("DockTab")) : -1;
+        return false;
+    const QString where = QStringLiteral("Panels\\") + Control->objectName();
+    // Where the panel goes: nothing of it readable leaves the panel to the default arrangement.
+    int inTab = 0, number = -1, floating = 0, dock = 0, visible = 1;
+    const bool hasInTab = ReadDockInteger(reg, where, "InTab", inTab);
+    ReadDockInteger(reg, where, "DockTab", number);
+    const bool hasFloating = ReadDockInteger(reg, where, "Floating", floating);
+    const bool hasDock = ReadDockInteger(reg, where, "CurrentDock", dock);
+    const bool hasVisible = ReadDockInteger(reg, where, "Visible", visible);
+    if (!hasInTab && !hasFloating && !hasDock && !hasVisible)
+        return false;
+    if (inTab != 0) {
         if (number >= 0)
             if (TDockTab_ *tab = m->Tabs->FindByNumber(number))
                 tab->AddPanel(this);
     } else {
         if (Tab)
             Tab->RemovePanel(this);
-        if (reg.ValueExists(QStringLiteral("Floating"))) {
-            if (reg.ReadBool(QStringLiteral("Floating")))
+        if (hasFloating) {
+            if (floating != 0)
                 FloatDockWidget(m->Host, Control);
             else if (Control->isFloating())
                 Control->setFloating(false);
         }
-        if (!Control->isFloating() && reg.ValueExists(QStringLiteral("CurrentDock"))) {
-            const Qt::DockWidgetArea area = CurrentDockToArea(reg.ReadInteger(QStringLiteral("CurrentDock")));
+        if (!Control->isFloating() && hasDock) {
+            const Qt::DockWidgetArea area = CurrentDockToArea(dock);
             if (area != Qt::NoDockWidgetArea)
                 DockWidgetTo(m->Host, Control, area);
             else
                 FloatDockWidget(m->Host, Control);
         }
     }
-    const bool withPosition = ReadPlace(reg, Place);
+    const bool withPosition = ReadPlace(reg, where, Place);
     if (!Tab)
         ApplyPlace(m->Host, Control, Place, withPosition);
-    if (reg.ValueExists(QStringLiteral("Visible")))
-        WantVisible = reg.ReadBool(QStringLiteral("Visible"));
+    if (hasVisible)
+        WantVisible = visible != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -773,6 +818,9 @@ void TDockTab_::UpdateTabs()
         const int index = Pages->indexOf(panel->Sheet);
         if (index >= 0)
             Pages->setTabVisible(index, panel->IsVisible());
+        // A strip button goes and comes with its panel, however the panel was hidden.
+        if (panel->Button)
+            panel->Button->setVisible(panel->IsVisible());
     }
 }
 
@@ -794,16 +842,18 @@ void TDockTab_::SetMinimized(bool Minimized)
         if (Minimized) {
             if (GroupPanel->height() != Owner->MinimizedHeight)
                 RestoreHeight = GroupPanel->height();
+            RestoreWidth = GroupPanel->width();
             FFloatMinimized = true;
             Pages->hide();
             GroupPanel->resize(GroupPanel->width(), Owner->MinimizedHeight);
         } else {
-            // Showing the pages makes the window grow to their least height first.
+            // Showing the pages makes the window grow to their least height first; the width is the one it had
+            // (a title-only window may have been made narrower meanwhile).
             const int restore = RestoreHeight;
+            const int width = RestoreWidth > 0 ? RestoreWidth : GroupPanel->width();
             FFloatMinimized = false;
             Pages->show();
-            if (restore > 0)
-                GroupPanel->resize(GroupPanel->width(), restore);
+            GroupPanel->resize(width, restore > 0 ? restore : GroupPanel->height());
         }
     } else {
         TDockBusy busy(m);
@@ -935,6 +985,7 @@ void TDockTab_::Refresh()
 {
     if (SavedPageIndex >= 0 && SavedPageIndex < Pages->count())
         Pages->setCurrentIndex(SavedPageIndex);
+    UpdateTabs();
     UpdateActivePanel();
     if (SavedMinimized)
         SetMinimized(true);
@@ -968,23 +1019,23 @@ void TDockTab_::LoadFromRegistry(const QString &Key)
     TRegistry reg(true);
     if (!reg.OpenKeyReadOnly(Key + QStringLiteral("\\Tabs\\") + QString::number(Number)))
         return;
+    const QString where = QStringLiteral("Tabs\\") + QString::number(Number);
     if (!IsFloating())
         Undock();
-    const bool docked = reg.ValueExists(QStringLiteral("Docked")) && reg.ReadBool(QStringLiteral("Docked"));
-    if (docked && reg.ValueExists(QStringLiteral("CurrentDock"))) {
-        const Qt::DockWidgetArea area = CurrentDockToArea(reg.ReadInteger(QStringLiteral("CurrentDock")));
+    int dock = -1;
+    if (ReadDockBool(reg, where, "Docked", false) && ReadDockInteger(reg, where, "CurrentDock", dock)) {
+        const Qt::DockWidgetArea area = CurrentDockToArea(dock);
         if (area != Qt::NoDockWidgetArea)
             DockTo(AreaToSide(area));
     }
-    const bool withPosition = ReadPlace(reg, Place);
+    const bool withPosition = ReadPlace(reg, where, Place);
     ApplyPlace(m->Host, GroupPanel, Place, withPosition);
-    if (reg.ValueExists(QStringLiteral("Minimized")) && reg.ReadBool(QStringLiteral("Minimized"))) {
+    if (ReadDockBool(reg, where, "Minimized", false)) {
         SetMinimized(true);
         SavedMinimized = true;
     }
-    if (reg.ValueExists(QStringLiteral("PageIndex")))
-        SavedPageIndex = reg.ReadInteger(QStringLiteral("PageIndex"));
-    SavedVisible = !reg.ValueExists(QStringLiteral("Visible")) || reg.ReadBool(QStringLiteral("Visible"));
+    ReadDockInteger(reg, where, "PageIndex", SavedPageIndex);
+    SavedVisible = ReadDockBool(reg, where, "Visible", true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1443,6 +1494,16 @@ void TDockManager_::CapturePlaces()
     }
     for (const auto &d : docks)
         CapturePlace(Host, d.first, *d.second);
+    // A floating group shown as its title keeps the size it comes back to.
+    for (int i = 0; i < Tabs->Count(); ++i) {
+        TDockTab_ *tab = Tabs->GetItem(i);
+        if (!tab->GroupPanel || !tab->IsFloating() || !tab->IsMinimized())
+            continue;
+        if (tab->RestoreWidth > 0)
+            tab->Place.FloatingWidth = tab->Place.UndockWidth = tab->RestoreWidth;
+        if (tab->RestoreHeight > 0)
+            tab->Place.FloatingHeight = tab->Place.UndockHeight = tab->RestoreHeight;
+    }
     if (!Host || !Host->isVisible())
         return;
     for (const Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea, Qt::RightDockWidgetArea,
@@ -1554,11 +1615,12 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
     }
     if (!existed)
         return false;
+    DockUnreadable().clear();
     // Groups.
     try {
         TRegistry reg(true);
-        if (reg.OpenKeyReadOnly(Key + QStringLiteral("\\Tabs")) && reg.ValueExists(QStringLiteral("Count"))) {
-            const int count = reg.ReadInteger(QStringLiteral("Count"));
+        int count = 0;
+        if (reg.OpenKeyReadOnly(Key + QStringLiteral("\\Tabs")) && ReadDockInteger(reg, QStringLiteral("Tabs"), "Count", count)) {
             // The groups are the numbered values below the count that are there: a damaged count (a huge number)
             // costs no more than the values the key holds.
             std::vector<int> present;
@@ -1572,7 +1634,8 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
             for (const int i : present) {
                 try {
                     const QString name = QString::number(i);
-                    const int number = reg.ReadInteger(name);
+                    int number = -1;
+                    ReadDockInteger(reg, QStringLiteral("Tabs"), name.toLatin1().constData(), number);
                     if (number < 0 || Tabs->FindByNumber(number))
                         continue;
                     Tabs->Add(number)->LoadFromRegistry(Key);
@@ -1586,13 +1649,25 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
         // Registry errors of the layout are swallowed: the groups read so far are applied.
     }
     // Panels.
+    int restored = 0;
     for (int i = 0; i < Panels->Count(); ++i) {
         try {
-            Panels->GetItem(i)->LoadFromRegistry(Key);
+            restored += Panels->GetItem(i)->LoadFromRegistry(Key) ? 1 : 0;
         } catch (const std::exception &) {
             // A panel whose placement cannot be read stays where the form put it; registry errors of the layout are
             // swallowed.
         }
+    }
+    if (!DockUnreadable().isEmpty()) {
+        PlatformLog(48, QStringLiteral("DockManager"),
+                    QStringLiteral("LoadLayout - stored values that are no numbers, defaults kept: ")
+                        + DockUnreadable().join(QStringLiteral(", ")));
+        DockUnreadable().clear();
+    }
+    // A store of which no panel's place can be read is no layout: the default arrangement is made.
+    if (restored == 0 && Panels->Count() > 0) {
+        Tabs->Clear();
+        return false;
     }
     // A group none of whose members came back is of no use.
     for (int i = Tabs->Count() - 1; i >= 0; --i)
@@ -1600,6 +1675,18 @@ bool TDockManager_::LoadLayout(HKEY, const QString &Key)
             Tabs->Remove(Tabs->GetItem(i));
     ArrangeDocked();
     return true;
+}
+
+void TDockManager_::KeepFloatingAbove()
+{
+    if (!Host)
+        return;
+    for (int i = 0; i < Panels->Count(); ++i)
+        if (QDockWidget *control = Panels->GetItem(i)->Control; control && !Panels->GetItem(i)->Tab && control->isFloating())
+            KeepAboveMainWindow(control, Host);
+    for (int i = 0; i < Tabs->Count(); ++i)
+        if (QDockWidget *group = Tabs->GetItem(i)->GroupPanel; group && group->isFloating())
+            KeepAboveMainWindow(group, Host);
 }
 
 void TDockManager_::RefreshPanels()
@@ -1693,12 +1780,10 @@ void ApplyPanelPos(QDockWidget *Panel, const TPanelPos &P, unsigned Present)
         Panel->setProperty("FloatTop", P.FloatTop);
     }
     if (Panel->isFloating()) {
-        if (floatPos)
-            Panel->move(P.FloatLeft, P.FloatTop);
         const int w = has(4) ? P.FloatWidth : Panel->width();
         const int h = has(5) ? P.FloatHeight : Panel->height();
-        if (w > 0 && h > 0)
-            Panel->resize(w, h);
+        PlaceWindowOnScreens(Panel, floatPos ? QPoint(P.FloatLeft, P.FloatTop) : Panel->pos(),
+                             w > 0 && h > 0 ? QSize(w, h) : Panel->size(), Panel->minimumSizeHint());
     } else {
         QMainWindow *host = MainWindowOf(Panel);
         const Qt::DockWidgetArea area = host ? host->dockWidgetArea(Panel) : Qt::NoDockWidgetArea;
@@ -1776,14 +1861,16 @@ void LoadPanelPosFromRegistry(const QString &Key, QDockWidget *Panel)
     TPanelPos p;
     p.Visible = !Panel->isHidden();
     unsigned present = 0;
-    for (int i = 0; i < 10; ++i) {
-        const QString name = QLatin1String(PanelPosNames[i]);
-        if (reg.ValueExists(name)) {
-            *PanelPosField(p, i) = reg.ReadInteger(name);
+    QStringList unreadable;
+    for (int i = 0; i < 10; ++i)
+        if (ReadStoredInteger(reg, QLatin1String(PanelPosNames[i]), *PanelPosField(p, i), &unreadable))
             present |= 1u << i;
-        }
-    }
-    if (reg.ValueExists(QStringLiteral("Visible")))
-        p.Visible = reg.ReadBool(QStringLiteral("Visible"));
+    int visible = p.Visible ? 1 : 0;
+    if (ReadStoredInteger(reg, QStringLiteral("Visible"), visible, &unreadable))
+        p.Visible = visible != 0;
+    if (!unreadable.isEmpty())
+        PlatformLog(48, QStringLiteral("DockManager"),
+                    QStringLiteral("%1 - stored values that are no numbers, defaults kept: %2")
+                        .arg(Key, unreadable.join(QStringLiteral(", "))));
     ApplyPanelPos(Panel, p, present);
 }

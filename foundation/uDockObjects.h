@@ -117,7 +117,7 @@ public:
     // Leaves its group, or floats when in none.
     void Undock();
     void Refresh();
-    void LoadFromRegistry(const QString &Key);
+    bool LoadFromRegistry(const QString &Key); // false when nothing of its place could be read
     void SaveToRegistry(const QString &Key);
 
 private:
@@ -139,6 +139,7 @@ public:
     QPointer<QAction> ToggleButton;
     int Number;                    // unique among the groups; its registry key name
     int RestoreHeight = 0;         // height before minimising while floating
+    int RestoreWidth = 0;          // width before minimising while floating
     QPointer<QTabWidget> Pages;    // tabs at the bottom, icons from the manager's Images
     QPointer<QDockWidget> GroupPanel;
     QPointer<QMenu> Menu;
@@ -282,6 +283,8 @@ public:
     bool LoadLayout(HKEY RootKey, const QString &Key);
     void SaveLayout(HKEY RootKey, const QString &Key);
     void RefreshPanels();
+    // Every floating panel and group that shows kept above the main window (once it is shown).
+    void KeepFloatingAbove();
 
     // The context menus, filled afresh (the menus the caption's right-click shows).
     void BuildPanelMenu(TDockPanel_ *Panel, QMenu *Menu);

@@ -3,6 +3,7 @@
 #include "foundation/uStringGrid.h"
 #include "foundation/uTreeNodeView.h"
 #include "platform/uRegistry.h"
+#include "platform/uSysUtils.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -58,6 +60,157 @@ QPoint BringFormOnScreen(const QRect &Window, const QRect &MainForm, const QSize
     if (result.y() > Screen.height())
         result.setY(MainForm.top() + MainForm.height() / 2 - Window.height() / 2);
     return result;
+}
+
+bool ReadStoredInteger(TRegistry &Reg, const QString &Name, int &Value, QStringList *Unreadable)
+{
+    try {
+        if (!Reg.ValueExists(Name))
+            return false;
+        switch (Reg.GetDataType(Name)) {
+        case TRegDataType::rdInteger:
+            Value = Reg.ReadInteger(Name);
+            return true;
+        case TRegDataType::rdString:
+        case TRegDataType::rdExpandString: {
+            qint32 v = 0;
+            if (TryStrToInt(Reg.ReadString(Name).trimmed(), v)) {
+                Value = v;
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception &) {
+        // Counted as unreadable below.
+    }
+    if (Unreadable)
+        Unreadable->append(Name);
+    return false;
+}
+
+namespace {
+const char *const MaximizedBeforeMinimized = "MaximizedBeforeMinimized";
+} // namespace
+
+void NoteWindowState(QWidget *Form)
+{
+    if (!Form)
+        return;
+    const Qt::WindowStates state = Form->windowState();
+    if (state & Qt::WindowMaximized)
+        Form->setProperty(MaximizedBeforeMinimized, true);
+    else if (!(state & Qt::WindowMinimized))
+        Form->setProperty(MaximizedBeforeMinimized, false);
+}
+
+bool ShowsMaximized(const QWidget *Form)
+{
+    if (!Form)
+        return false;
+    if (Form->isMaximized())
+        return true;
+    return Form->isMinimized() && Form->property(MaximizedBeforeMinimized).toBool();
+}
+
+void ShowFromMinimized(QWidget *Form)
+{
+    if (!Form || !Form->isMinimized())
+        return;
+    if (ShowsMaximized(Form))
+        Form->showMaximized();
+    else
+        Form->showNormal();
+}
+
+void KeepAboveMainWindow(QWidget *Floating, QWidget *MainWindow)
+{
+    if (!Floating || !MainWindow || Floating->isHidden() || !Floating->isWindow())
+        return;
+    MainWindow = MainWindow->window();
+    if (MainWindow->windowHandle() || MainWindow->isVisible()) {
+        MainWindow->winId();
+        Floating->winId();
+        if (QWindow *own = Floating->windowHandle())
+            if (own->transientParent() != MainWindow->windowHandle())
+                own->setTransientParent(MainWindow->windowHandle());
+    }
+}
+
+void PlaceWindowOnScreens(QWidget *Window, const QPoint &Place, const QSize &Size, const QSize &Minimum)
+{
+    if (!Window)
+        return;
+    // The decoration as the window has it now (none before it is shown the first time).
+    const QRect frame = Window->frameGeometry(), inner = Window->geometry();
+    const int left = qMax(0, inner.left() - frame.left()), top = qMax(0, inner.top() - frame.top());
+    const int right = qMax(0, frame.right() - inner.right()), bottom = qMax(0, frame.bottom() - inner.bottom());
+    // A place is the frame's corner (as x() and y() give it).
+    const QRect placed = PlaceOnScreens(QRect(Place, QSize(qMax(Size.width(), 0) + left + right,
+                                                           qMax(Size.height(), 0) + top + bottom)),
+                                        Minimum + QSize(left + right, top + bottom));
+    Window->move(placed.topLeft());
+    const QSize size = placed.size() - QSize(left + right, top + bottom);
+    if (size != Window->size())
+        Window->resize(size);
+}
+
+QList<QRect> ScreenWorkAreas()
+{
+    QList<QRect> areas;
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen && !screen->availableGeometry().isEmpty())
+            areas << screen->availableGeometry();
+    if (areas.isEmpty())
+        areas << QRect(0, 0, 1024, 768);
+    return areas;
+}
+
+QSize LargestWorkArea()
+{
+    QSize largest;
+    for (const QRect &area : ScreenWorkAreas())
+        largest = largest.expandedTo(area.size());
+    return largest;
+}
+
+QRect PlaceOnScreens(const QRect &Window, const QSize &Minimum, const QList<QRect> &Screens)
+{
+    const QList<QRect> areas = Screens.isEmpty() ? ScreenWorkAreas() : Screens;
+    // Sizes in 64 bits: a damaged store may give any number.
+    const qint64 width = qMax<qint64>(Window.width(), Minimum.width());
+    const qint64 height = qMax<qint64>(Window.height(), Minimum.height());
+    const qint64 left = Window.left(), top = Window.top();
+    // The screen the window meets most; none: the one nearest its centre.
+    const auto overlap = [&](const QRect &a) {
+        const qint64 w = qMin<qint64>(left + width, qint64(a.left()) + a.width()) - qMax<qint64>(left, a.left());
+        const qint64 h = qMin<qint64>(top + height, qint64(a.top()) + a.height()) - qMax<qint64>(top, a.top());
+        return w > 0 && h > 0 ? w * h : qint64(0);
+    };
+    const auto distance = [&](const QRect &a) {
+        const double dx = double(left) + double(width) / 2 - (double(a.left()) + double(a.width()) / 2);
+        const double dy = double(top) + double(height) / 2 - (double(a.top()) + double(a.height()) / 2);
+        return dx * dx + dy * dy;
+    };
+    QRect best = areas.first();
+    qint64 bestOverlap = -1;
+    double bestDistance = 0;
+    for (const QRect &a : areas) {
+        const qint64 o = overlap(a);
+        const double d = distance(a);
+        if (o > bestOverlap || (o == bestOverlap && o == 0 && d < bestDistance)) {
+            best = a;
+            bestOverlap = o;
+            bestDistance = d;
+        }
+    }
+    const int w = int(qMin<qint64>(width, best.width()));
+    const int h = int(qMin<qint64>(height, best.height()));
+    const int x = int(qBound<qint64>(best.left(), left, qint64(best.left()) + best.width() - w));
+    const int y = int(qBound<qint64>(best.top(), top, qint64(best.top()) + best.height() - h));
+    return QRect(x, y, w, h);
 }
 
 bool LoadFormPlacement(const QString &BaseKeyPath, QWidget *Form)

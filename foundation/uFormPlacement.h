@@ -3,10 +3,12 @@
 // node and finding a tree node by the pointer it carries. No state of their own.
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,6 +33,37 @@ bool SaveFormPlacement(const QString &BaseKeyPath, QWidget *Form);
 // the size Screen: a left edge beyond the screen's width is centred on the main form's outer rectangle, then a
 // top edge beyond its height likewise (div truncating toward zero).
 QPoint BringFormOnScreen(const QRect &Window, const QRect &MainForm, const QSize &Screen);
+
+// A stored place of a floating window taken onto the screens there are: the window keeps its place when it lies
+// wholly on one screen's work area; else it is moved onto the screen it meets most (none: the one nearest its
+// centre), and a size larger than that work area is cut to it. A size below Minimum (or negative) is raised to it.
+// Screens: the work areas to place on (empty: those of the program's screens).
+QRect PlaceOnScreens(const QRect &Window, const QSize &Minimum = QSize(40, 20), const QList<QRect> &Screens = {});
+// PlaceOnScreens for a window as it stands: its frame (the window manager's or the platform's decoration around it)
+// placed on the screens with its place and size given without it; moves and resizes the window.
+void PlaceWindowOnScreens(QWidget *Window, const QPoint &Place, const QSize &Size, const QSize &Minimum);
+// The work areas of the program's screens (one of 1024 x 768 when there is none).
+QList<QRect> ScreenWorkAreas();
+// The largest work area's size: the bound of a stored docked size.
+QSize LargestWorkArea();
+
+// A floating panel or toolbar kept above the main window: a tool window of it (its transient parent, which every
+// window manager keeps it above). Nothing for a hidden window or without a main window.
+void KeepAboveMainWindow(QWidget *Floating, QWidget *MainWindow);
+
+// A minimised window shown again in the state it was minimised from: maximised when it was, else normal. The state
+// before minimising is what a window's changes of state noted (NoteWindowState).
+void ShowFromMinimized(QWidget *Form);
+// Notes the window's state at a change of it (its WindowStateChange event), for ShowFromMinimized and
+// ShowsMaximized.
+void NoteWindowState(QWidget *Form);
+// True when the window is maximised, or minimised from a maximised state.
+bool ShowsMaximized(const QWidget *Form);
+
+class TRegistry;
+// A stored integer of a place: an integer value, or a text that holds one (another version's store). False, with
+// Value unchanged, when it is missing; a value that is neither is also false and its name is added to Unreadable.
+bool ReadStoredInteger(TRegistry &Reg, const QString &Name, int &Value, QStringList *Unreadable);
 
 // Moves a row of a list view (the top-level items of a tree widget used as a list) to NewIndex, counted while the
 // old row is still in the list (negative: the top; beyond the end: the end). The new row takes the texts, images

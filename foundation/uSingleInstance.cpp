@@ -1,4 +1,5 @@
 #include "foundation/uSingleInstance.h"
+#include "foundation/uFormPlacement.h"
 
 #include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
@@ -90,8 +91,7 @@ bool HandleSetFocusMessage(const TMessage &Msg, QWidget *MainForm)
     if (gSetFocusMessage == 0 || Msg.Msg != gSetFocusMessage)
         return false;
     if (MainForm) {
-        if (MainForm->isMinimized())
-            MainForm->showNormal();
+        ShowFromMinimized(MainForm);
         MainForm->raise();
         MainForm->activateWindow();
         MainForm->setFocus(Qt::ActiveWindowFocusReason);

@@ -2,8 +2,10 @@
 
 #include "foundation/uActions.h"
 #include "foundation/uConvertTools.h"
+#include "foundation/uFormPlacement.h"
 #include "foundation/uImages.h"
 #include "foundation/uPopupMenus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
 
 #include <QAction>
@@ -295,26 +297,20 @@ void TToolBarItem::SaveLayoutToRegistry(const QString &BaseKey) const
     reg.WriteInteger(QStringLiteral("FullScreenStatus"), FullScreenStatus);
 }
 
-namespace {
-// An integer value, or a string holding one; false when the value is missing or its text is no number.
-bool ReadIntegerOrText(TRegistry &Reg, const QString &Name, int &Value)
-{
-    if (!Reg.ValueExists(Name))
-        return false;
-    if (Reg.GetDataType(Name) == TRegDataType::rdString)
-        return TryInt(Reg.ReadString(Name), Value);
-    Value = Reg.ReadInteger(Name);
-    return true;
-}
-} // namespace
-
 void TToolBarItem::LoadLayoutFromRegistry(const QString &BaseKey)
 {
     TRegistry reg(true);
     if (!reg.OpenKeyReadOnly(BaseKey + QLatin1Char('\\') + Name()))
         return;
-    if (reg.ValueExists(QStringLiteral("DockedTo"))) {
-        const QString dockedTo = reg.ReadString(QStringLiteral("DockedTo"));
+    // A value of another type than written here is ignored with the one this toolbar has kept; the names of those
+    // that are no numbers go into one log line.
+    QStringList unreadable;
+    const QString dockedToName = QStringLiteral("DockedTo");
+    if (reg.ValueExists(dockedToName)) {
+        const TRegDataType type = reg.GetDataType(dockedToName);
+        const QString dockedTo = type == TRegDataType::rdString || type == TRegDataType::rdExpandString
+                                     ? reg.ReadString(dockedToName)
+                                     : QString();
         if (dockedTo == QLatin1String("+")) {
             Floating = true;
         } else {
@@ -323,35 +319,36 @@ void TToolBarItem::LoadLayoutFromRegistry(const QString &BaseKey)
                 Dock = dock;
                 Floating = false;
                 LastDock = ToolDockName(dock);
+            } else {
+                unreadable << dockedToName;
             }
         }
     }
-    const QString visible = QStringLiteral("Visible");
-    if (reg.ValueExists(visible)) {
-        if (reg.GetDataType(visible) == TRegDataType::rdString)
-            SetVisible(reg.ReadString(visible) == QLatin1String("1"));
-        else
-            SetVisible(reg.ReadBool(visible));
+    int visible = IsVisible() ? 1 : 0;
+    if (ReadStoredInteger(reg, QStringLiteral("Visible"), visible, &unreadable))
+        SetVisible(visible != 0);
+    ReadStoredInteger(reg, QStringLiteral("DockRow"), DockRow, &unreadable);
+    ReadStoredInteger(reg, QStringLiteral("DockPos"), DockPos, &unreadable);
+    int left = FloatLeft, top = FloatTop;
+    const bool hasLeft = ReadStoredInteger(reg, QStringLiteral("FloatLeft"), left, &unreadable);
+    const bool hasTop = ReadStoredInteger(reg, QStringLiteral("FloatTop"), top, &unreadable);
+    if (hasLeft && hasTop) {
+        FloatLeft = left;
+        FloatTop = top;
     }
-    ReadIntegerOrText(reg, QStringLiteral("DockRow"), DockRow);
-    ReadIntegerOrText(reg, QStringLiteral("DockPos"), DockPos);
-    if (reg.ValueExists(QStringLiteral("FloatLeft")) && reg.ValueExists(QStringLiteral("FloatTop"))) {
-        int left = FloatLeft;
-        int top = FloatTop;
-        if (ReadIntegerOrText(reg, QStringLiteral("FloatLeft"), left)
-            && ReadIntegerOrText(reg, QStringLiteral("FloatTop"), top)) {
-            FloatLeft = left;
-            FloatTop = top;
-        }
-    }
-    const auto readInt = [&reg](const QString &Name, int &Value) {
-        if (reg.ValueExists(Name))
-            Value = reg.ReadInteger(Name);
-    };
-    readInt(QStringLiteral("UndockHeight"), UndockHeight);
-    readInt(QStringLiteral("UndockWidth"), UndockWidth);
-    readInt(QStringLiteral("FloatingWidth"), FloatingWidth);
-    readInt(QStringLiteral("FullScreenStatus"), FullScreenStatus);
+    ReadStoredInteger(reg, QStringLiteral("UndockHeight"), UndockHeight, &unreadable);
+    ReadStoredInteger(reg, QStringLiteral("UndockWidth"), UndockWidth, &unreadable);
+    ReadStoredInteger(reg, QStringLiteral("FloatingWidth"), FloatingWidth, &unreadable);
+    ReadStoredInteger(reg, QStringLiteral("FullScreenStatus"), FullScreenStatus, &unreadable);
+    // Sizes within a screen: a damaged width does not make a toolbar wider than any screen.
+    const QSize screen = LargestWorkArea();
+    UndockWidth = qBound(0, UndockWidth, screen.width());
+    FloatingWidth = qBound(0, FloatingWidth, screen.width());
+    UndockHeight = qBound(0, UndockHeight, screen.height());
+    if (!unreadable.isEmpty())
+        PlatformLog(48, QStringLiteral("ToolBars"),
+                    QStringLiteral("%1 - stored values that are no numbers, defaults kept: %2")
+                        .arg(Name(), unreadable.join(QStringLiteral(", "))));
 }
 
 QDomElement TToolBarItem::SaveLayoutToXML(QDomNode Parent) const
@@ -897,9 +894,11 @@ void TToolBars::ApplyFloating(TToolBarItem *Item)
     const QSize hint = toolbar->sizeHint();
     const int width = Item->FloatingWidth > 0 ? Item->FloatingWidth : Item->UndockWidth > 0 ? Item->UndockWidth : hint.width();
     const int height = Item->UndockHeight > 0 ? Item->UndockHeight : hint.height();
-    toolbar->move(Item->FloatLeft, Item->FloatTop);
-    toolbar->resize(width, height);
+    // On the screens there are: a place on a screen that is gone or off every screen is brought back.
+    PlaceWindowOnScreens(toolbar, QPoint(Item->FloatLeft, Item->FloatTop), QSize(width, height), QSize(16, 16));
     toolbar->setVisible(visible);
+    // Above the main window, as a tool window of it.
+    KeepAboveMainWindow(toolbar, Host);
 }
 
 void TToolBars::ApplyLayout()

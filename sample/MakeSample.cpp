@@ -14,8 +14,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        TProjectFixture sample(QDir(QString::fromLocal8Bit(argv[1])).absolutePath(), 4, true);
-        sample.Build();
+        TProjectFixture::Sample(QDir(QString::fromLocal8Bit(argv[1])).absolutePath()).Build();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mirel_sample: %s\n", e.what());
         return 1;

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -77,6 +78,40 @@ TProjectFixture::TProjectFixture(const QString &Folder, int AreaCount, bool Othe
     : FFolder(Folder), FAreaCount(AreaCount), FOtherSystems(OtherSystems)
 {
     QDir().mkpath(FFolder);
+}
+
+TProjectFixture TProjectFixture::Sample(const QString &Folder)
+{
+    TProjectFixture sample(Folder, 4, true);
+    sample.Arranged = true;
+    return sample;
+}
+
+QRect TProjectFixture::SampleFrame(int WindowID)
+{
+    // One column of rows, each map window as high as its data needs at the column's width: the overview, the
+    // detail map, the systems map, then the attribute window (a few rows of a table) in what is left.
+    const int w = kSampleClientWidth, h = kSampleClientHeight;
+    const int overview = 175, detail = 185, systems = 235;
+    switch (WindowID) {
+    case FirstWindowID: return QRect(0, 0, w, overview);
+    case SecondWindowID: return QRect(0, overview, w, detail);
+    case ThirdWindowID: return QRect(0, overview + detail, w, systems);
+    default: return QRect(0, overview + detail + systems, w, h - overview - detail - systems);
+    }
+}
+
+QRectF TProjectFixture::WindowData(int WindowID) const
+{
+    switch (WindowID) {
+    case SecondWindowID: // areas, roads and labels
+        return AreasExtent().united(RoadsExtent()).united(QRectF(kLabelH[0], kLabelV, kLabelH[1] - kLabelH[0], 1));
+    case ThirdWindowID:
+        // The boxes of other systems as they land in the window's: the WGS 84 boxes and the UTM raster reach beyond
+        // their nominal boxes once turned into S-JTSK.
+        return AreasExtent().united(AreasExtent().translated(0, kShift84)).united(UtmBox()).adjusted(-100, -150, 150, 400);
+    default: return UnionExtent();
+    }
 }
 
 void TProjectFixture::Build()
@@ -501,12 +536,40 @@ void TProjectFixture::WriteProject()
 
     // The map windows: the child is written first, as the program writes the last window first.
     QDomElement windows = Child(doc, root, QStringLiteral("MapWindows"));
-    const auto window = [&](int id, const char *caption, int parent, bool active, const QRectF &u,
+    const auto position = [&](QDomElement &w, int id, int width, int height) {
+        const QRect frame = Arranged ? SampleFrame(id) : QRect(0, 0, width, height);
+        Child(doc, w, QStringLiteral("Position"),
+              {{"Left", QString::number(frame.left())},
+               {"Top", QString::number(frame.top())},
+               {"Width", QString::number(frame.width())},
+               {"Height", QString::number(frame.height())},
+               {"Maximize", "0"},
+               {"Minimize", "0"}});
+    };
+    const auto window = [&](int id, const char *caption, int parent, bool active, const QRectF &data,
                             const std::function<void(QDomElement &)> &legend) {
+        QRectF u = data;
+        qint64 relScale = 1000;
+        if (Arranged) {
+            // The data with a margin; the scale it shows in the window's map (the frame less its caption and
+            // borders, the legend at the left and the scroll bars), at 96 pixels an inch.
+            const double margin = 0.06;
+            u = data.adjusted(-data.width() * margin, -data.height() * margin, data.width() * margin,
+                              data.height() * margin);
+            const QRect frame = SampleFrame(id);
+            const double mapWidth = std::max(100, frame.width() - kSampleLegendWidth - 30);
+            const double mapHeight = std::max(60, frame.height() - 45);
+            const double metresPerPixel = std::max(u.width() / mapWidth, u.height() / mapHeight);
+            const double scale = metresPerPixel * 96 / 0.0254;
+            // Texts of the designed 2.5 mm at the reference scale: a little above it, so they stand legible.
+            const double wanted = scale * 1.2;
+            const double step = std::pow(10.0, std::floor(std::log10(wanted)) - 1);
+            relScale = qint64(std::round(wanted / step) * step);
+        }
         QDomElement w = Child(doc, windows, QStringLiteral("MapWindow"),
                               {{"Caption", QString::fromLatin1(caption)},
                                {"BcgColor", "16777215"},
-                               {"RelScale", "1000"},
+                               {"RelScale", QString::number(relScale)},
                                {"CoordSys", "1001"},
                                {"ID", QString::number(id)},
                                {"ContinuousDraw", "1"}});
@@ -514,8 +577,7 @@ void TProjectFixture::WriteProject()
             w.setAttribute(QStringLiteral("Parent"), parent);
         if (active)
             w.setAttribute(QStringLiteral("Active"), 1);
-        Child(doc, w, QStringLiteral("Position"),
-              {{"Left", "0"}, {"Top", "0"}, {"Width", "640"}, {"Height", "480"}, {"Maximize", "0"}, {"Minimize", "0"}});
+        position(w, id, 640, 480);
         Child(doc, w, QStringLiteral("ViewPort"),
               {{"VMin", QString::number(u.top(), 'g', 17)},
                {"HMin", QString::number(u.left(), 'g', 17)},
@@ -525,18 +587,18 @@ void TProjectFixture::WriteProject()
         legend(w);
     };
     if (FOtherSystems) {
-        const QRectF u = AreasExtent().united(AreasExtent().translated(0, kShift84)).united(UtmBox());
+        const QRectF u = Arranged ? WindowData(ThirdWindowID)
+                                  : AreasExtent().united(AreasExtent().translated(0, kShift84)).united(UtmBox());
         window(ThirdWindowID, ThirdCaption, 0, false, u, [&](QDomElement &w) { WriteSystemsLegend(doc, w); });
     }
-    window(SecondWindowID, SecondCaption, FirstWindowID, false, UnionExtent(),
+    window(SecondWindowID, SecondCaption, FirstWindowID, false, Arranged ? WindowData(SecondWindowID) : UnionExtent(),
            [&](QDomElement &w) { WriteLegend(doc, w, false); });
     window(FirstWindowID, FirstCaption, 0, true, UnionExtent(), [&](QDomElement &w) { WriteLegend(doc, w, true); });
 
     // The attribute window on the areas' table.
     QDomElement dbWindow = Child(doc, Child(doc, root, QStringLiteral("DBWindows")), QStringLiteral("DBWindow"),
                                  {{"Caption", "Project\\shp\\areas"}});
-    Child(doc, dbWindow, QStringLiteral("Position"),
-          {{"Left", "0"}, {"Top", "0"}, {"Width", "400"}, {"Height", "200"}, {"Maximize", "0"}, {"Minimize", "0"}});
+    position(dbWindow, 0, 400, 200);
     Child(doc, dbWindow, QStringLiteral("DataItem"),
           {{"Table", QString::fromLatin1(AreasEntry)}, {"Database", QString::fromLatin1(ShapeDatabase)}});
 

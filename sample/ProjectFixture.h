@@ -17,6 +17,7 @@
 //                        kUtmColor.
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,21 @@ class TProjectFixture {
 public:
     // Builds into Folder (created when missing); AreaCount areas (4 for the tests, many for benchmarks).
     explicit TProjectFixture(const QString &Folder, int AreaCount = 4, bool OtherSystems = false);
+    // The sample project "make run" opens: the data of other systems too, and its windows arranged as a user would
+    // arrange them (see Arranged).
+    static TProjectFixture Sample(const QString &Folder);
+
+    // Arranged: the windows tiled in the main window's client area at its default size (kSampleClientWidth x
+    // kSampleClientHeight), none covering another: the overview, the detail map, the systems map and the attribute
+    // window one below the other; each map window's view is its data's extent with a margin, and its
+    // reference scale is the scale it shows, so its texts stand at their designed height. Not arranged (the tests'
+    // projects): every window at Left 0, Top 0, 640 x 480 (the attribute window 400 x 200), views of UnionExtent.
+    bool Arranged = false;
+    // The client area of the main window at its default size (the frame 1028 x 837, the data panel's group and its
+    // strip docked at the left: 604 x 758), less a few pixels, which the arranged windows tile.
+    static constexpr int kSampleClientWidth = 600, kSampleClientHeight = 740;
+    // The width a map window's legend takes at its left.
+    static constexpr int kSampleLegendWidth = 160;
 
     void Build();        // the data and the project file
     void WriteData();
@@ -82,6 +98,12 @@ public:
     static constexpr unsigned kTransparentColor = 0x0000FF00; // green
     static constexpr int kTransferID = 0x7A1;
     static constexpr int kLabelCount = 2;
+
+    // The frame of each window of the arranged sample (in the client area's pixels), by window ID; the attribute
+    // window's ID is 0.
+    static QRect SampleFrame(int WindowID);
+    // The data of a map window of the arranged sample (the extent its view is fitted to).
+    QRectF WindowData(int WindowID) const;
 
     // Extents (H = x, V = y) of the sources and of their union.
     static QRectF AreaBox(int Index); // the Index-th area (for the first few; AreaCount 4)

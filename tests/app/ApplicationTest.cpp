@@ -680,3 +680,39 @@ TEST(CategoriesTree, GroupsAreBoldAndSubcategoriesDrawTheirKindPicture)
 }
 
 } // namespace
+
+namespace {
+// A main window maximised, then minimised by the window manager (which reports the minimised state alone), comes
+// back maximised when the program is brought up (a second start hands over to it) and is stored as maximised; a
+// normal one comes back normal.
+TEST_F(ApplicationTest, AMainWindowMinimisedFromMaximisedComesBackMaximised)
+{
+    Start();
+    Main->show();
+    Main->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Main->isMaximized());
+    Main->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Main->isMinimized());
+    App->SaveMainWindowPlacement();
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SystemOptionsKey, false));
+        EXPECT_TRUE(reg.ReadBool(QStringLiteral("MainWindowMaximized")));
+    }
+    App->BringToFront();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main->isMinimized());
+    EXPECT_TRUE(Main->isMaximized());
+
+    Main->showNormal();
+    QCoreApplication::processEvents();
+    Main->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    App->Restore();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main->isMinimized());
+    EXPECT_FALSE(Main->isMaximized());
+}
+} // namespace

@@ -482,6 +482,27 @@ TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
     EXPECT_FALSE(standard->isHidden());
 }
 
+// A file that holds no text is refused with a message that names it as one that cannot be read, never its bytes.
+TEST_F(MenusCommandsTest, ABinaryLayoutFileIsSaidToBeUnreadable)
+{
+    Start(QByteArray());
+    QToolBar *standard = Main->findChild<QToolBar *>(TOOLBAR_NAME_PREFIX + QStringLiteral("Standard"));
+    ASSERT_NE(standard, nullptr);
+    standard->setVisible(false);
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 64; ++i)
+        bytes.append(char(i * 7));
+    const QString binary = MakeFile(QStringLiteral("picture.xml"), bytes);
+    ModalScript script;
+    script.file(binary);
+    EXPECT_EQ(App->ImportToolbarsPosition(), 1);
+    EXPECT_TRUE(standard->isHidden()); // the layout is unchanged
+    ASSERT_EQ(script.messages().size(), 1);
+    const QString text = script.messages().at(0).Text;
+    EXPECT_EQ(text, QStringLiteral("The file %1 cannot be read: it holds no text.").arg(binary)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("srcText")));
+}
+
 TEST(BlockTableNumber, IntegersOrALetterAndDigits)
 {
     const struct {

@@ -854,3 +854,15 @@ TEST_F(ProxyOptions, TheStoreIsAskedOnlyWhenThePasswordChanges)
                                   secret));
     EXPECT_EQ(secret, QStringLiteral("new"));
 }
+
+// The language a locale gives the kernel: the C locale (plain or UTF-8, common on servers and in containers) is the
+// program's own English, not "none".
+TEST(UserLanguage, TheCLocaleIsEnglish)
+{
+    const struct {
+        const char *Name;
+        qint32 Id;
+    } cases[] = {{"C", 9}, {"C.UTF-8", 9}, {"en_US", 9}, {"cs_CZ", 5}, {"sk_SK", 27}, {"de_DE", 7}, {"ja_JP", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LanguageIdOfLocale(QLocale(QString::fromLatin1(c.Name))), c.Id) << c.Name;
+}

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -375,6 +376,143 @@ TEST_F(CadastralConnectorTest, AParcelIsSelectedReadAndHighlighted)
     qint32 namesLen = 0, dataLen = 0;
     EXPECT_EQ(Connector->initReadInternalSelection(0, namesLen, dataLen, result), S_OK);
     EXPECT_EQ(result, PELLIN_E_NOTHINGSELECTED);
+}
+
+// Two connectors the application made, one after the other: each answers by its own session, and the second's
+// making, session and end change nothing of what the first answers.
+TEST_F(CadastralConnectorTest, ASecondConnectorChangesNothingTheFirstAnswers)
+{
+    TDataItem_ *block = ParcelBlock(QStringLiteral("c_parc"), {{123, QStringLiteral("45/6")}, {124, QStringLiteral("7")}});
+    TDataItem_ *table = CadastralFirstTable(block);
+    ASSERT_TRUE(table);
+    UseRealEditServer();
+    TMapWindow_ *window = App->MapWindows->Add(0);
+    ASSERT_TRUE(window && window->Legend);
+    window->Legend->AddDataItem(table);
+    window->SetActive();
+    QCoreApplication::processEvents();
+    HRESULT result = -1;
+    ASSERT_EQ(Connector->initSession(0, result), S_OK);
+    ASSERT_EQ(result, 0);
+    qint32 count = -1;
+    ASSERT_EQ(Connector->selectParcels(0, 1, QStringLiteral("123\t45/6"), count, result), S_OK);
+    ASSERT_EQ(count, 1);
+
+    // A member's answer: its result code and, where it has one, the count or length it gives.
+    struct TCall {
+        const char *Name;
+        std::function<QPair<HRESULT, qint32>(IMirelPellin &)> Run;
+    };
+    const QList<TCall> calls{
+        {"internalSelectionCount",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             qint32 n = -1;
+             c.internalSelectionCount(n, r);
+             return qMakePair(r, n);
+         }},
+        {"zoomToInternalSelection",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             c.zoomToInternalSelection(10, r);
+             return qMakePair(r, 0);
+         }},
+        {"panToInternalSelection",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             c.panToInternalSelection(r);
+             return qMakePair(r, 0);
+         }},
+        {"highlightInternalSelection2",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             c.highlightInternalSelection2(1, 255, 1, r);
+             return qMakePair(r, 0);
+         }},
+        {"hideHighLight",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             c.hideHighLight(r);
+             return qMakePair(r, 0);
+         }},
+        {"initReadInternalSelection",
+         [](IMirelPellin &c) {
+             HRESULT r = -1;
+             qint32 names = -1, data = -1;
+             c.initReadInternalSelection(0, names, data, r);
+             return qMakePair(r, data);
+         }},
+    };
+    const auto answers = [&](IMirelPellin &c) {
+        QList<QPair<HRESULT, qint32>> all;
+        for (const TCall &call : calls)
+            all << call.Run(c);
+        return all;
+    };
+    const QList<QPair<HRESULT, qint32>> before = answers(*Connector);
+    for (const auto &answer : before)
+        EXPECT_EQ(answer.first, 0);
+
+    // The second connector: the object path names it, it has no session of its own yet.
+    App->CreatePellinConnector();
+    const ComPtr<TMirelPellin> second(
+        dynamic_cast<TMirelPellin *>(App->GetObjectByName(QStringLiteral("pellin")).get()));
+    ASSERT_TRUE(second);
+    ASSERT_NE(second.get(), Connector.get());
+    const QList<QPair<HRESULT, qint32>> secondBefore = answers(*second);
+    const QList<QPair<HRESULT, qint32>> firstWithSecond = answers(*Connector);
+    for (int i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i].Name);
+        EXPECT_EQ(secondBefore[i].first, PELLIN_E_NOSESSION);
+        EXPECT_EQ(firstWithSecond[i], before[i]);
+    }
+    // The second's session and its end.
+    ASSERT_EQ(second->initSession(0, result), S_OK);
+    ASSERT_EQ(result, 0);
+    const QList<QPair<HRESULT, qint32>> secondInSession = answers(*second);
+    const QList<QPair<HRESULT, qint32>> firstMeanwhile = answers(*Connector);
+    EXPECT_EQ(second->endSession(), S_OK);
+    const QList<QPair<HRESULT, qint32>> firstAfter = answers(*Connector);
+    for (int i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i].Name);
+        EXPECT_EQ(secondInSession[i], before[i]); // one server, one selection
+        EXPECT_EQ(firstMeanwhile[i], before[i]);
+        EXPECT_EQ(firstAfter[i], before[i]);
+    }
+    // The application lets the newest go: the first still answers.
+    App->DestroyPellinConnector();
+    EXPECT_EQ(answers(*Connector), before);
+    EXPECT_EQ(answers(*second)[0].first, PELLIN_E_NOSESSION);
+}
+
+// The server's rectangles go to the latest open session; a session's end hands them back to the one before.
+TEST_F(CadastralConnectorTest, TheRectangleSinkReturnsToTheSessionBefore)
+{
+    class TSinkServer : public TRecordingEditServer {
+    public:
+        ComPtr<IMirelEditRectSink> Sink;
+        HRESULT setRectangleSink(const ComPtr<IMirelEditRectSink> &sink) override
+        {
+            Sink = sink;
+            return S_OK;
+        }
+    };
+    const ComPtr<TSinkServer> server(new TSinkServer);
+    UseEditServer(ComPtr<IMirelEditExec>(server.get()));
+    HRESULT result = -1;
+    ASSERT_EQ(Connector->initSession(0, result), S_OK);
+    const ComPtr<IMirelEditRectSink> firstSink = server->Sink;
+    ASSERT_TRUE(firstSink);
+    App->CreatePellinConnector();
+    const ComPtr<TMirelPellin> second(
+        dynamic_cast<TMirelPellin *>(App->GetObjectByName(QStringLiteral("pellin")).get()));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->initSession(0, result), S_OK);
+    EXPECT_NE(server->Sink.get(), firstSink.get());
+    EXPECT_EQ(second->endSession(), S_OK);
+    EXPECT_EQ(server->Sink.get(), firstSink.get());
+    EXPECT_EQ(Connector->endSession(), S_OK);
+    EXPECT_FALSE(server->Sink);
 }
 
 TEST_F(CadastralConnectorTest, TheRectangleWaitEndsOnAResultAWindowCloseOrItsLimit)

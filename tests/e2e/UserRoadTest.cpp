@@ -908,6 +908,76 @@ TEST_F(UserRoadTest, AReopenedProjectShowsTheLegendsPicturesAndItsWindowsInsideT
     check("reopened");
 }
 
+// The sample project as "make run" opens it, the main window at its default size as a first start without a window
+// manager shows it (on a screen of 1280 x 900 it fits whole): its windows tiled in the client area, none covering
+// another, each map window's data inside its view and filling it, the labels drawn at a legible height.
+TEST_F(UserRoadTest, TheSamplesWindowsAreTiledEachFittedToItsDataWithLegibleTexts)
+{
+    TProjectFixture sample = TProjectFixture::Sample(Dir.filePath(QStringLiteral("sample")));
+    sample.Build();
+    // Without a window manager nothing maximises the main window: it stays at its designed size.
+    Main->resize(1028, 837);
+    Main->show();
+    StartApp(LogArgument() + QStringLiteral("/readPosition 0 \"") + sample.ProjectFile() + QLatin1Char('"'));
+    ASSERT_TRUE(App->Project);
+    ASSERT_EQ(App->Project->FileName, sample.ProjectFile());
+    ASSERT_FALSE(Main->isMaximized());
+    // The designed size (the start's layout of the docks may have asked the offscreen window for more).
+    Main->resize(1028, 837);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main->size(), QSize(1028, 837));
+    SettleWindows();
+    const QRect room(QPoint(0, 0), Main->MDIClient->viewport()->size());
+    RecordProperty("client_area", QStringLiteral("%1 x %2").arg(room.width()).arg(room.height()).toStdString());
+
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *sub : Main->MDIClient->subWindowList())
+        if (sub->isVisible()) {
+            shown << sub;
+            EXPECT_FALSE(sub->isMaximized() || sub->isMinimized()) << sub->windowTitle().toStdString();
+            EXPECT_TRUE(room.contains(sub->geometry()))
+                << sub->windowTitle().toStdString() << " at " << sub->geometry().x() << "," << sub->geometry().y()
+                << " " << sub->width() << " x " << sub->height() << " in " << room.width() << " x " << room.height();
+        }
+    EXPECT_EQ(shown.size(), 4); // three map windows and the attribute window
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->windowTitle().toStdString() << " covers " << shown[j]->windowTitle().toStdString();
+
+    for (const int id : {TProjectFixture::FirstWindowID, TProjectFixture::SecondWindowID, TProjectFixture::ThirdWindowID}) {
+        TMapWindow_ *window = App->MapWindows->FindByID(id);
+        ASSERT_NE(window, nullptr) << id;
+        SCOPED_TRACE(window->GetCaption().toStdString());
+        WaitDrawn(window);
+        TMirOcxCtr *control = window->GetForm()->MapControl;
+        const ComPtr<IMirOcxCtr> ocx = window->Ocx();
+        ASSERT_TRUE(ocx);
+        double vMin = 0, hMin = 0, vSize = 0, hSize = 0;
+        ASSERT_EQ(ocx->GetExtent(vMin, hMin, vSize, hSize), S_OK);
+        const QRectF view(hMin, vMin, hSize, vSize);
+        double dvMin = 0, dhMin = 0, dvSize = 0, dhSize = 0;
+        ASSERT_TRUE(ocx->ShownEntriesExtent(dvMin, dhMin, dvSize, dhSize));
+        const QRectF data(dhMin, dvMin, dhSize, dvSize);
+        EXPECT_TRUE(view.contains(data)) << "view " << view.left() << " " << view.top() << " " << view.width() << " x "
+                                         << view.height() << ", data " << data.left() << " " << data.top() << " "
+                                         << data.width() << " x " << data.height();
+        // Fitted: the data fills most of the view along one of its sides.
+        EXPECT_GT(std::max(data.width() / view.width(), data.height() / view.height()), 0.75);
+        if (id == TProjectFixture::ThirdWindowID)
+            continue;
+        // The labels: letters of several pixels, not dots.
+        const QImage image = control->ClientImage().convertToFormat(QImage::Format_RGB32);
+        int letters = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                letters += qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90;
+            }
+        EXPECT_GE(letters, 40) << "label pixels";
+    }
+}
+
 TEST_F(UserRoadTest, AProgramLeftAloneWithTheSampleProjectWakesAtMostTwiceASecond)
 {
     StartOnProject(Fx->ProjectFile());

@@ -546,3 +546,72 @@ TEST_F(DockFixture, AHugeGroupCountReadsOnlyTheGroupsThere)
     ASSERT_EQ(Docks->Tabs->Count(), 1);
     EXPECT_EQ(Docks->Tabs->GetItem(0)->PanelCount(), 2);
 }
+
+namespace {
+// A floating group shown as its title comes back at the size it had, also when the title-only window was made
+// narrower meanwhile and over a restart taken while it was minimised.
+TEST_F(DockFixture, AMinimisedFloatingGroupComesBackAtItsWidthAndHeight)
+{
+    TDockTab_ *tab = Docks->Tabs->Add();
+    tab->AddPanel(Panel(3));
+    tab->AddPanel(Panel(4));
+    ASSERT_TRUE(tab->IsFloating());
+    tab->GroupPanel->resize(300, 400);
+    processEvents();
+    tab->SetMinimized(true);
+    processEvents();
+    tab->GroupPanel->resize(120, tab->GroupPanel->height()); // the window manager narrowed the title
+    processEvents();
+    tab->SetMinimized(false);
+    processEvents();
+    EXPECT_EQ(tab->GroupPanel->size(), QSize(300, 400));
+
+    tab->SetMinimized(true);
+    processEvents();
+    Docks->SaveLayout(HKEY_CURRENT_USER, Key("MinimisedGroup"));
+    Rebuild();
+    ASSERT_TRUE(Docks->LoadLayout(HKEY_CURRENT_USER, Key("MinimisedGroup")));
+    Docks->RefreshPanels();
+    processEvents();
+    ASSERT_EQ(Docks->Tabs->Count(), 1);
+    TDockTab_ *again = Docks->Tabs->GetItem(0);
+    ASSERT_TRUE(again->IsMinimized());
+    again->SetMinimized(false);
+    processEvents();
+    EXPECT_EQ(again->GroupPanel->size(), QSize(300, 400));
+}
+
+// The strip of a docked group shows buttons of the panels that show, however a panel was hidden: by the user, by
+// the program while it arranged the docks, or by a layout read back.
+TEST_F(DockFixture, StripButtonsGoWithTheirHiddenPanels)
+{
+    TDockTab_ *tab = Docks->DockToNewTab(Panel(0));
+    tab->AddPanel(Panel(3));
+    tab->AddPanel(Panel(4));
+    tab->DockTo(1);
+    processEvents();
+    const auto buttonShown = [](TDockPanel_ *panel) { return panel->Button && panel->Button->isVisible(); };
+    Panel(3)->SetVisible(false);
+    // Hidden unheard, as while the program arranges its docks.
+    P[4]->removeEventFilter(Docks.get());
+    P[4]->setVisible(false);
+    P[4]->installEventFilter(Docks.get());
+    tab->Refresh();
+    tab->SetMinimized(true);
+    processEvents();
+    EXPECT_TRUE(buttonShown(Panel(0)));
+    EXPECT_FALSE(buttonShown(Panel(3)));
+    EXPECT_FALSE(buttonShown(Panel(4)));
+
+    Docks->SaveLayout(HKEY_CURRENT_USER, Key("HiddenButtons"));
+    Rebuild();
+    ASSERT_TRUE(Docks->LoadLayout(HKEY_CURRENT_USER, Key("HiddenButtons")));
+    Docks->RefreshPanels();
+    processEvents();
+    ASSERT_NE(Panel(3)->Tab, nullptr);
+    EXPECT_TRUE(Panel(3)->Tab->IsMinimized());
+    EXPECT_TRUE(buttonShown(Panel(0)));
+    EXPECT_FALSE(buttonShown(Panel(3)));
+    EXPECT_FALSE(buttonShown(Panel(4)));
+}
+} // namespace

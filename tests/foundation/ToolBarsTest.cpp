@@ -467,7 +467,7 @@ TEST_F(ToolBarsFixture, RegistryLayoutRoundTrip)
     EXPECT_EQ(QPoint(f->FloatLeft, f->FloatTop), QPoint(61, 62));
     EXPECT_TRUE(f->Toolbar->isWindow());
 
-    // Older layouts keep some values as texts; a value of another type raises.
+    // Older layouts keep some values as texts.
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(base + QStringLiteral("\\mr2001_toolbar_A"), false));
@@ -484,7 +484,18 @@ TEST_F(ToolBarsFixture, RegistryLayoutRoundTrip)
         ASSERT_TRUE(reg.OpenKey(base + QStringLiteral("\\mr2001_toolbar_A"), false));
         reg.WriteString(QStringLiteral("UndockWidth"), QStringLiteral("80"));
     }
-    EXPECT_THROW(Bars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, base), ERegistryException);
+    EXPECT_NO_THROW(Bars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, base));
+    EXPECT_EQ(a->UndockWidth, 80);
+    // A text that is no number (a store damaged by hand): the value kept, the others still read.
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(base + QStringLiteral("\\mr2001_toolbar_A"), false));
+        reg.WriteString(QStringLiteral("UndockWidth"), QStringLiteral("wide"));
+        reg.WriteString(QStringLiteral("DockRow"), QStringLiteral("3"));
+    }
+    EXPECT_NO_THROW(Bars->LoadLayoutFromRegistry(HKEY_CURRENT_USER, base));
+    EXPECT_EQ(a->UndockWidth, 80);
+    EXPECT_EQ(a->DockRow, 3);
 }
 
 TEST_F(ToolBarsFixture, ShortcutsWorkOnlyOnceEnabled)
