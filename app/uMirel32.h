@@ -1094,6 +1094,8 @@ private:
     // what fails in the message pane only, no message box waits for a user.
     QSet<quint32> FClientOpenRequests;
     bool FOpeningForClient = false;
+    // The open whose completion (CompleteOpenProject) is pending is a client's: it completes as a client's call.
+    bool FCompletingForClient = false;
     void TellOpenProblem(const QString &FileName);
     quint32 FNextOpenRequest = 0;
     bool FOpeningStandardInstead = false;

@@ -21,6 +21,7 @@
 #include "legend/uMapLegend.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "platform/uClientCall.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
 #include "platform/uRegistry.h"
@@ -30,7 +31,9 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 
+#include <optional>
 #include <QMdiArea>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -347,6 +350,14 @@ void TMirel32_::CompleteOpenProject()
 {
     if (!ProjectOpenPending)
         return;
+    // A client's open is a client's call to its end: what the data, the windows and the handlers of the open's
+    // events would ask while it completes takes the default answer, as in its first part.
+    const bool forClient = std::exchange(FCompletingForClient, false);
+    std::optional<TClientCallScope> clientCall;
+    if (forClient)
+        clientCall.emplace();
+    const bool wasForClient = std::exchange(FOpeningForClient, FOpeningForClient || forClient);
+    const auto restore = qScopeGuard([this, wasForClient] { FOpeningForClient = wasForClient; });
     // 1.
     ActionsUpdated = true;
     // 2.

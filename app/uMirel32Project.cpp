@@ -441,6 +441,7 @@ bool TMirel32_::HandleOpenRequest(quint32 Number, bool IsNew)
     // 3. The next idle pass finishes the opening.
     if (opened) {
         LoadStage2Pending = true;
+        FCompletingForClient = forClient;
     } else {
         if (!FirstIdlePending)
             DropSplash();

@@ -2,9 +2,18 @@
 // items (folders of one folder item and nine grids each, the grids in the data collection) is read into an emptied
 // tree, then the tree is cleared as a project close clears it. Closing should take no longer than opening, and grow
 // with the items as opening does. Reports milliseconds per run of each.
+//
+// The same for a map window's legend of 10,000, 40,000 and 100,000 layers: its "MapLegend" element read into a new
+// window of the application (each layer found in the data tree, made and placed), then the project's windows
+// closed and freed as a project close does.
+#include "BenchApplication.h"
 #include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
+#include "legend/uMapLegend.h"
+#include "mapwindows/uMapWindow.h"
+#include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataEntries.h"
 #include "outside/uMRDataMgr.h"
 
 #include <QApplication>
@@ -77,6 +86,80 @@ void BM_OpenAndCloseTree(benchmark::State &State)
     State.SetLabel("goal: close_ms <= open_ms");
 }
 BENCHMARK(BM_OpenAndCloseTree)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A table that counts as connected without reading data (layers are made on connected data only).
+class TCloseBenchTable : public TSimpleFeatureTable {
+public:
+    using TSimpleFeatureTable::TSimpleFeatureTable;
+    bool connected() override { return true; }
+};
+
+void BM_OpenAndCloseLegend(benchmark::State &State)
+{
+    const int wanted = int(State.range(0));
+    TBenchApplication bench;
+    TMirel32_ *app = &bench.Start();
+    bench.Idle();
+    // One database of shapefile tables of the three geometry kinds, each a layer of one window.
+    ComPtr<TSimpleFeatureEntry> db = MakeCom<TSimpleFeatureEntry>();
+    db->setProvider(PROVIDER_SHP);
+    db->setItemPath(bench.Dir.filePath(QStringLiteral("shp")));
+    db->setName(QStringLiteral("big"));
+    TDataItem_ *database = app->DataTree->ProjectItem()->AddChild(
+        di_database, ComPtr<IUnknown>(static_cast<ITSimpleFeatureEntry *>(db.get())));
+    std::vector<ComPtr<TCloseBenchTable>> tables;
+    QDomDocument doc;
+    {
+        TMapWindow_ *source = app->MapWindows->Add(0);
+        for (int i = 0; i < wanted; ++i) {
+            TFoundTable found;
+            found.Name = QStringLiteral("T%1").arg(i);
+            found.Caption = found.Name;
+            found.GeometryType = 1 + i % 3;
+            tables.emplace_back(new TCloseBenchTable(db.get(), found, 0));
+            TDataItem_ *item = database->AddChild(
+                di_table, ComPtr<IUnknown>(static_cast<ITSimpleFeatureTable *>(tables.back().get())));
+            source->Legend->AddDataItem(item);
+        }
+        QDomElement window = doc.createElement(QStringLiteral("MapWindow"));
+        doc.appendChild(window);
+        source->Legend->SaveToXML(doc, window);
+        app->MapWindows->CloseAll();
+        app->MapWindows->FreeClosedWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const QDomElement section = doc.documentElement().firstChildElement(QStringLiteral("MapLegend"));
+    double openMs = 0, closeMs = 0;
+    int layers = 0;
+    for (auto _ : State) {
+        TMapWindow_ *target = app->MapWindows->Add(0);
+        auto start = std::chrono::steady_clock::now();
+        target->Legend->LoadFromXML(section);
+        openMs = MsSince(start);
+        layers = target->Legend->Count();
+        start = std::chrono::steady_clock::now();
+        app->MapWindows->CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app->MapWindows->FreeClosedWindows();
+        closeMs = MsSince(start);
+        State.SetIterationTime((openMs + closeMs) / 1000.0);
+        if (app->MapWindows->Count() != 0)
+            State.SkipWithError("the windows did not close");
+    }
+    if (layers != wanted)
+        State.SkipWithError("the layers were not all read");
+    State.counters["layers"] = double(layers);
+    State.counters["open_ms"] = openMs;
+    State.counters["close_ms"] = closeMs;
+    State.SetLabel("goal: close_ms <= open_ms");
+}
+BENCHMARK(BM_OpenAndCloseLegend)
     ->Arg(10000)
     ->Arg(40000)
     ->Arg(100000)

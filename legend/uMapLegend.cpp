@@ -19,6 +19,7 @@
 
 #include <QDockWidget>
 #include <QPainter>
+#include <QSet>
 
 using namespace legendentry;
 
@@ -298,24 +299,63 @@ void TMapLegend_::CopyFrom(const TMapLegend_ *Other)
 
 void TMapLegend_::Clear()
 {
+    if (Items.isEmpty())
+        return;
+    // Linear in the layers, however many: their entries leave the view collection in one walk, the control hears of
+    // it once, their nodes leave the tree in one update, and the application's objects are refreshed once (each of
+    // these done for every layer made closing a legend of many layers quadratic).
     const ComPtr<IMirOcxCtr> ocx = MapWindow ? MapWindow->Ocx() : ComPtr<IMirOcxCtr>();
-    const ComPtr<IViewColl> coll = ViewColl();
-    for (int i = Count() - 1; i >= 0; --i) {
-        TMapLegendItem_ *item = Items[i];
-        if (coll) {
-            RemoveEntry(coll, ocx, item->MainEntry, item->MainEntry);
-            RemoveEntry(coll, ocx, item->DescriptionEntry, item->MainEntry);
+    if (const ComPtr<IViewColl> coll = ViewColl()) {
+        QSet<const IViewEntry *> going;
+        going.reserve(Items.size() * 2);
+        for (const TMapLegendItem_ *item : std::as_const(Items)) {
+            if (item->MainEntry)
+                going.insert(item->MainEntry.get());
+            if (item->DescriptionEntry)
+                going.insert(item->DescriptionEntry.get());
         }
-        if (SelectedItem == item)
-            SelectedItem = nullptr;
-        // The node goes with its layer while the tree is there, so that no node keeps a freed layer.
-        if (Tree && item->Node)
-            item->Node->Delete();
-        item->Node = nullptr;
-        LoadIndex.reset();
-        Items.removeAt(i);
-        delete item;
+        bool removed = false;
+        // From the collection's end, so that taking out every entry shifts none of the others.
+        for (qint32 k = coll->Count() - 1; k >= 0 && !going.isEmpty(); --k)
+            if (going.remove(coll->Item(OleVariant(k)).get())) {
+                coll->Remove(OleVariant(k));
+                removed = true;
+            }
+        if (removed && ocx)
+            ocx->EntriesChanged(2, OleVariant());
     }
+    SelectedItem = nullptr;
+    LoadIndex.reset();
+    if (Tree && Tree->Root()) {
+        TRootNodePoint *root = Tree->Root();
+        QSet<const TNodePoint *> nodes;
+        nodes.reserve(Items.size());
+        for (const TMapLegendItem_ *item : std::as_const(Items))
+            if (item->Node)
+                nodes.insert(item->Node);
+        bool onlyLayers = nodes.size() == root->Count();
+        for (qint32 i = 0; onlyLayers && i < root->Count(); ++i)
+            onlyLayers = nodes.contains(root->Children().at(i));
+        if (onlyLayers) {
+            root->Clear();
+        } else {
+            // Lines of other kinds stay: the layers' nodes go one by one, inside one update of the tree.
+            root->BeginUpdate();
+            for (qsizetype i = Items.size() - 1; i >= 0; --i)
+                if (Items[i]->Node)
+                    Items[i]->Node->Delete();
+            root->EndUpdate();
+        }
+    }
+    const QList<TMapLegendItem_ *> items = std::exchange(Items, {});
+    FClearing = true;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        items[i]->Node = nullptr;
+        delete items[i];
+    }
+    FClearing = false;
+    if (ILegendHost *app = Host())
+        app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -380,8 +380,10 @@ public:
     // ---- construction and lifetime
     // Makes this legend a copy of another one (a duplicated map window).
     void CopyFrom(const TMapLegend_ *Other);
-    // Removes and frees all layers with their entries in the view collection.
+    // Removes and frees all layers with their entries in the view collection, in time linear in the layers.
     void Clear();
+    // While Clear frees the layers (each does not refresh the application's objects; Clear does once).
+    bool Clearing() const { return FClearing; }
 
     // ---- adding data
     bool AddData(const ComPtr<IMRDataItem> &Data);
@@ -595,6 +597,7 @@ private:
     void InsertNode(TMapLegendItem_ *Item, int Index);
     void Log(qint32 Level, const QString &Text) const;
     void InvalidatePreview();
+    bool FClearing = false;
 };
 
 // Indexes of the legend's node pictures.

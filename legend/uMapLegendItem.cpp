@@ -281,6 +281,8 @@ TMapLegendItem_::~TMapLegendItem_()
     SelectEntry = {};
     UnSelectEntry = {};
     SavedEntry = {};
+    if (Legend && Legend->Clearing())
+        return;
     if (ILegendHost *app = Host())
         app->RefreshKernelObjects(QStringLiteral("mapWindows.activeMapWindow"));
 }

@@ -24,6 +24,7 @@
 #include "project/uMRProjectSettings.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
@@ -424,11 +425,77 @@ HWND TMapWindow_::ControlHandle() const
 
 QRect TMapWindow_::ControlClientRect() const
 {
-    if (QWidget *w = WidgetOfHandle(ControlHandle()))
-        return w->rect();
-    if (MapOcx())
-        return MapOcx()->rect();
-    return {};
+    QWidget *w = WidgetOfHandle(ControlHandle());
+    if (!w)
+        w = MapOcx();
+    if (!w)
+        return {};
+    // The client area is the map the user sees: the control's own scroll bars, when shown, lie over its right and
+    // bottom edges and are not part of it.
+    QRect r = w->rect();
+    for (const QScrollBar *bar : w->findChildren<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (bar->isHidden())
+            continue;
+        if (bar->orientation() == Qt::Horizontal)
+            r.setBottom(std::min(r.bottom(), bar->geometry().top() - 1));
+        else
+            r.setRight(std::min(r.right(), bar->geometry().left() - 1));
+    }
+    return r;
+}
+
+void TMapWindow_::SeenToWholeExtent(double &VMin, double &HMin, double &VSize, double &HSize) const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    QWidget *control = WidgetOfHandle(ControlHandle());
+    if (!control)
+        control = MapOcx();
+    if (!ocx || !control || !(VSize > 0) || !(HSize > 0))
+        return;
+    const QRect whole = control->rect(), seen = ControlClientRect();
+    if (!PartHidden() || seen.width() <= 0 || seen.height() <= 0)
+        return;
+    // An upright view only: a turned one is shown as asked.
+    OleVariant turn;
+    if (SUCCEEDED(ocx->GetProperty(MIRDISPID_ROTATIONDEG, turn)) && !turn.IsEmpty() && turn.AsDouble() != 0)
+        return;
+    // The map directions of the pixel axes, from the view shown now (an axis may run either way, or be swapped).
+    double v0 = 0, h0 = 0, vx = 0, hx = 0, vy = 0, hy = 0;
+    if (FAILED(ocx->PixelToMap(0, 0, v0, h0)) || FAILED(ocx->PixelToMap(100, 0, vx, hx)) ||
+        FAILED(ocx->PixelToMap(0, 100, vy, hy)))
+        return;
+    const double lx = std::hypot(vx - v0, hx - h0), ly = std::hypot(vy - v0, hy - h0);
+    if (!(lx > 0) || !(ly > 0))
+        return;
+    const double exH = (hx - h0) / lx, exV = (vx - v0) / lx, eyH = (hy - h0) / ly, eyV = (vy - v0) / ly;
+    // Map units per pixel that fit the wanted extent into the part seen.
+    const double u = std::max((std::abs(exH) * HSize + std::abs(exV) * VSize) / seen.width(),
+                              (std::abs(eyH) * HSize + std::abs(eyV) * VSize) / seen.height());
+    if (!std::isfinite(u) || !(u > 0))
+        return;
+    // The wanted centre lies at the centre of the part seen; the control's centre is off it by the hidden strips.
+    const double dx = (whole.width() - seen.width()) / 2.0 + (seen.left() - whole.left());
+    const double dy = (whole.height() - seen.height()) / 2.0 + (seen.top() - whole.top());
+    const double ch = HMin + HSize / 2 + u * (dx * exH + dy * eyH);
+    const double cv = VMin + VSize / 2 + u * (dx * exV + dy * eyV);
+    HSize = u * (std::abs(exH) * whole.width() + std::abs(eyH) * whole.height());
+    VSize = u * (std::abs(exV) * whole.width() + std::abs(eyV) * whole.height());
+    HMin = ch - HSize / 2;
+    VMin = cv - VSize / 2;
+}
+
+bool TMapWindow_::PartHidden() const
+{
+    QWidget *control = WidgetOfHandle(ControlHandle());
+    if (!control)
+        control = MapOcx();
+    return control && ControlClientRect() != control->rect();
+}
+
+bool TMapWindow_::SeenExtent(double &VMin, double &HMin, double &VSize, double &HSize) const
+{
+    const ComPtr<IMirOcxCtr> ocx = Ocx();
+    return ocx && SUCCEEDED(ocx->PixelRectToExtent(QRectF(ControlClientRect()), VMin, HMin, VSize, HSize));
 }
 
 bool TMapWindow_::PixelToMap(double X, double Y, double &H, double &V) const
@@ -1113,8 +1180,11 @@ void TMapWindow_::SetViewPort(const TViewPort_ *ViewPort, qint32 Mode)
         return;
     AutoFitPending = false;
     ChangeCoordSys(ViewPort->CoordSys);
-    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
-        OleCheck(ocx->SetExtent(ViewPort->VMin, ViewPort->HMin, ViewPort->VSize, ViewPort->HSize, Mode));
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
+        double vMin = ViewPort->VMin, hMin = ViewPort->HMin, vSize = ViewPort->VSize, hSize = ViewPort->HSize;
+        SeenToWholeExtent(vMin, hMin, vSize, hSize);
+        OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, Mode));
+    }
     ShowScaleAndCS();
     MarkModified();
 }
@@ -1126,7 +1196,9 @@ void TMapWindow_::ShowCurrentViewPortWhole()
     if (!vp || !ocx || vp->CoordSys != CoordSys)
         return;
     RecordNextView = false;
-    OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    double vMin = vp->VMin, hMin = vp->HMin, vSize = vp->VSize, hSize = vp->HSize;
+    SeenToWholeExtent(vMin, hMin, vSize, hSize);
+    OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
     ShowScaleAndCS();
 }
 
@@ -1137,8 +1209,11 @@ void TMapWindow_::NextViewPort()
         return;
     RecordNextView = false;
     ChangeCoordSys(vp->CoordSys);
-    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
-        OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
+        double vMin = vp->VMin, hMin = vp->HMin, vSize = vp->VSize, hSize = vp->HSize;
+        SeenToWholeExtent(vMin, hMin, vSize, hSize);
+        OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
+    }
     ShowScaleAndCS();
     MarkModified();
 }
@@ -1150,8 +1225,11 @@ void TMapWindow_::PreviousViewPort()
         return;
     RecordNextView = false;
     ChangeCoordSys(vp->CoordSys);
-    if (const ComPtr<IMirOcxCtr> ocx = Ocx())
-        OleCheck(ocx->SetExtent(vp->VMin, vp->HMin, vp->VSize, vp->HSize, 1));
+    if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
+        double vMin = vp->VMin, hMin = vp->HMin, vSize = vp->VSize, hSize = vp->HSize;
+        SeenToWholeExtent(vMin, hMin, vSize, hSize);
+        OleCheck(ocx->SetExtent(vMin, hMin, vSize, hSize, 1));
+    }
     ShowScaleAndCS();
     MarkModified();
 }
@@ -1584,7 +1662,13 @@ bool TMapWindow_::SaveToXML(QDomDocument &Document, QDomElement &Parent)
             pos.setAttribute(QStringLiteral("Minimize"), 0);
         }
         e.appendChild(pos);
-        if (History && History->Count() > 0 && History->Current()) {
+        if (FKeptView) {
+            // The stored view this version could not read, as the file held it, until the window shows another.
+            QDomElement v = Document.createElement(QStringLiteral("ViewPort"));
+            for (const auto &[name, value] : std::as_const(*FKeptView))
+                v.setAttribute(name, value);
+            e.appendChild(v);
+        } else if (History && History->Count() > 0 && History->Current()) {
             const TViewPort_ *vp = History->Current();
             QDomElement v = Document.createElement(QStringLiteral("ViewPort"));
             v.setAttribute(QStringLiteral("VMin"), QString::number(vp->VMin, 'g', 17));
@@ -1621,8 +1705,17 @@ bool TMapWindow_::LoadFromXML(const TXmlNode &Node)
         if (!legend.isNull() && Legend)
             Legend->LoadFromXML(legend);
         const QDomElement vp = Element.firstChildElement(QStringLiteral("ViewPort"));
+        FKeptView.reset();
         if (!vp.isNull()) {
-            LoadViewPortFromXML(vp);
+            try {
+                LoadViewPortFromXML(vp);
+            } catch (const std::exception &x) {
+                KeepUnreadView(vp, ExceptionMessage(x));
+                throw;
+            } catch (...) {
+                KeepUnreadView(vp, QString());
+                throw;
+            }
             RecordNextView = true;
         }
         if (Legend)
@@ -1637,6 +1730,29 @@ bool TMapWindow_::LoadFromXML(const TXmlNode &Node)
     if (Legend)
         Legend->UpdateCount = 0;
     return ok;
+}
+
+void TMapWindow_::KeepUnreadView(const QDomElement &Element, const QString &Reason)
+{
+    QList<std::pair<QString, QString>> attributes;
+    const QDomNamedNodeMap map = Element.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        attributes.append({a.name(), a.value()});
+    }
+    FKeptView = attributes;
+    const QString text = FormatMessage(
+        Application ? Application->GetLangText(QStringLiteral("msMapWindowViewKept"),
+                                               QStringLiteral("%s: the stored view cannot be read (%s). It stays in "
+                                                              "the project as stored until the window shows another."))
+                    : QStringLiteral("%s: the stored view cannot be read (%s). It stays in the project as stored "
+                                     "until the window shows another."),
+        {GetCaption(), Reason});
+    if (!Application)
+        return;
+    Application->WriteLog(48, 0, QStringLiteral("LoadFromXML: ") + text, QStringLiteral("IMapWindow"), 0, 0);
+    if (ILegendHost *host = Application->LegendHost())
+        host->ShowMsg(48, 0, text, QStringLiteral("|txWarning|"), QString());
 }
 
 void TMapWindow_::FormResize()
@@ -1657,7 +1773,9 @@ void TMapWindow_::ApplyStoredView()
     const bool record = RecordNextView;
     RecordNextView = false;
     FApplyingStoredView = true;
-    const HRESULT shown = ocx->SetExtent(FStoredView->VMin, FStoredView->HMin, FStoredView->VSize, FStoredView->HSize, 1);
+    double vMin = FStoredView->VMin, hMin = FStoredView->HMin, vSize = FStoredView->VSize, hSize = FStoredView->HSize;
+    SeenToWholeExtent(vMin, hMin, vSize, hSize);
+    const HRESULT shown = ocx->SetExtent(vMin, hMin, vSize, hSize, 1);
     FApplyingStoredView = false;
     RecordNextView = record;
     if (FAILED(shown))
@@ -1688,7 +1806,9 @@ bool TMapWindow_::LoadViewPortFromXML(const QDomElement &Element)
     FStoredView = TStoredView{vMin, hMin, vSize, hSize};
     if (const ComPtr<IMirOcxCtr> ocx = Ocx()) {
         FApplyingStoredView = true;
-        const HRESULT shown = ocx->SetExtent(vMin, hMin, vSize, hSize, 1);
+        double wv = vMin, wh = hMin, wvs = vSize, whs = hSize;
+        SeenToWholeExtent(wv, wh, wvs, whs);
+        const HRESULT shown = ocx->SetExtent(wv, wh, wvs, whs, 1);
         FApplyingStoredView = false;
         OleCheck(shown);
     }

@@ -187,6 +187,13 @@ public:
     // The map point (H, V) of a pixel of the control (false without a control), and the control's client rectangle.
     bool PixelToMap(double X, double Y, double &H, double &V) const;
     QRect ControlClientRect() const;
+    // The extent the control is given so that the map the user sees (ControlClientRect) shows the wanted extent
+    // whole about its centre; the wanted extent itself where the control's whole area is seen (or cannot be told).
+    void SeenToWholeExtent(double &VMin, double &HMin, double &VSize, double &HSize) const;
+    // The extent of the map the user sees, from the control's whole extent; false when it cannot be told.
+    bool SeenExtent(double &VMin, double &HMin, double &VSize, double &HSize) const;
+    // True while the control's scroll bars hide a part of its area.
+    bool PartHidden() const;
 
     // ---- named view ports, clipboard, local menu
     void AddCurrentViewPortToList();
@@ -275,6 +282,10 @@ private:
         double VMin = 0, HMin = 0, VSize = 0, HSize = 0;
     };
     std::optional<TStoredView> FStoredView;
+    // The "ViewPort" element's attributes, in the file's order, when they could not be read: written back as they
+    // were until the window shows another view (named once in the message pane when read).
+    std::optional<QList<std::pair<QString, QString>>> FKeptView;
+    void KeepUnreadView(const QDomElement &Element, const QString &Reason);
     bool FApplyingStoredView = false;
     void ApplyStoredView();
     TMapWindow_(IMapWindowsHost *Application, TMapWindows_ *Collection, TMapWindowF *Form);

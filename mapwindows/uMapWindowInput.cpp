@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 #include <cstdio>
 
@@ -348,9 +350,16 @@ void TMapWindow_::ControlAfterChangeView(QObject *, double V1, double H1, double
     if (!FApplyingStoredView)
         FStoredView.reset();
     if (RecordNextView) {
+        // Another view recorded: the stored one that could not be read is not written back any more.
+        if (!FApplyingStoredView)
+            FKeptView.reset();
         AutoFitPending = false;
+        // The history keeps the map the user sees (the scroll bars' strips left out), as views are shown again.
+        double sv = V1, sh = H1, svs = VD, shs = HD;
+        if (!PartHidden() || !SeenExtent(sv, sh, svs, shs))
+            sv = V1, sh = H1, svs = VD, shs = HD;
         if (History)
-            History->Add(CoordSys, H1, V1, HD, VD, 0);
+            History->Add(CoordSys, sh, sv, shs, svs, 0);
         MarkModified();
     } else {
         RecordNextView = true;
@@ -543,4 +552,31 @@ void TMapWindow_::FormClose(QObject *)
     TWindow_::FormClose();
     if (Collection)
         Collection->RemoveWindow(this);
+    // When the window closes alone (not with all of the project's), the workspace is not left without an active
+    // window while others stay: the one active last before it becomes active, once the close has ended.
+    auto *sub = qobject_cast<QMdiSubWindow *>(Frame());
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area || !Collection)
+        return;
+    QPointer<QMdiArea> areaGuard(area);
+    QPointer<QMdiSubWindow> closing(sub);
+    const auto remaining = Collection->Snapshot();
+    QMetaObject::invokeMethod(
+        area,
+        [areaGuard, closing, remaining] {
+            if (!areaGuard || (areaGuard->activeSubWindow() && areaGuard->activeSubWindow() != closing))
+                return;
+            const QList<QMdiSubWindow *> order = areaGuard->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = order.crbegin(); it != order.crend(); ++it) {
+                QMdiSubWindow *other = *it;
+                if (other == closing || other->isHidden())
+                    continue;
+                for (const QPointer<TMapWindow_> &window : remaining)
+                    if (window && !window->Closing && window->Frame() == other) {
+                        areaGuard->setActiveSubWindow(other);
+                        return;
+                    }
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -671,6 +671,37 @@ TEST_F(MapWindowTest, NewNamedViewPortAsksAgainForATakenName)
     EXPECT_EQ(list->GetItem(before)->CoordSys, w->CoordSys);
 }
 
+// A name that is empty or only blanks is refused like a taken one: a message, and the dialog opens again; a row
+// without a name is never added.
+TEST_F(MapWindowTest, NewNamedViewPortRefusesAnEmptyName)
+{
+    TMapWindow_ *w = AddWindow();
+    if (!App->Project || !App->Project->NamedViewPorts())
+        GTEST_SKIP() << "no project";
+    TNamedViewPorts_ *list = App->Project->NamedViewPorts();
+    for (const QString &empty : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(empty.size());
+        const int before = list->Count();
+        const QString name = QStringLiteral("Harbour %1").arg(before);
+        ModalScript script;
+        script.form([&empty](QDialog &form) {
+                  setText(form, QStringLiteral("eText"), empty);
+                  click(form, QStringLiteral("btOK"));
+              })
+            .answer(mrOk)
+            .form([&name](QDialog &form) {
+                setText(form, QStringLiteral("eText"), name);
+                click(form, QStringLiteral("btOK"));
+            });
+        w->AddCurrentViewPortToList();
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages().at(0).Text, App->GetLangText(QStringLiteral("msViewPortsEmptyName")));
+        EXPECT_EQ(script.messages().at(0).Icon, 16);
+        ASSERT_EQ(list->Count(), before + 1);
+        EXPECT_EQ(list->GetItem(before)->Description, name);
+    }
+}
+
 TEST_F(MapWindowTest, LayerOperationsCheckTheirArguments)
 {
     TMapWindow_ *w = AddWindow();

@@ -2,6 +2,7 @@
 // writes them, and the next project never sees the windows of the one before.
 #include "StartedAppTest.h"
 
+#include "foundation/uMessagesList.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "project/uViewPorts.h"
@@ -16,6 +17,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -263,6 +265,103 @@ TEST_F(MapWindowsProjectTest, AMaximisedWindowReadBeforeTheMainWindowGrewShowsIt
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_NEAR(window->Scale() / scale, 1.0, 0.01);
+}
+
+// The "ViewPort" element of the first map window of a file: its attributes in the file's order, and its text.
+struct TStoredViewElement {
+    QList<std::pair<QString, QString>> Attributes;
+    QByteArray Text;
+};
+TStoredViewElement FirstWindowView(const QString &Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    TStoredViewElement found;
+    QXmlStreamReader xml(bytes);
+    bool inWindow = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("MapWindow"))
+            inWindow = true;
+        if (inWindow && xml.isStartElement() && xml.name() == QLatin1String("ViewPort")) {
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                found.Attributes.append({a.name().toString(), a.value().toString()});
+            const qsizetype start = bytes.lastIndexOf('<', xml.characterOffset() - 1);
+            const qsizetype end = bytes.indexOf('>', start);
+            found.Text = bytes.mid(start, end - start + 1);
+            return found;
+        }
+    }
+    return found;
+}
+
+// A window whose stored view cannot be read (a coordinate system that is no number) keeps its "ViewPort" element as
+// the file held it: written back with the same attributes and values, the same text at every later save,
+// named once in the message pane; once the window shows another view, that view is written.
+TEST_F(MapWindowsProjectTest, AWindowsUnreadableViewIsKeptWrittenBackAndNamedOnce)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    ASSERT_NE(App->Project, nullptr);
+    const QString path = ProjectWith(QStringLiteral("unread.xml"), {131073}, 131073);
+    const QList<std::pair<QString, QString>> stored = {{QStringLiteral("VMin"), QStringLiteral("1100000")},
+                                                       {QStringLiteral("HMin"), QStringLiteral("600000")},
+                                                       {QStringLiteral("VSize"), QStringLiteral("3000")},
+                                                       {QStringLiteral("HSize"), QStringLiteral("4000")},
+                                                       {QStringLiteral("CoordSys"), QStringLiteral("S-JTSK & <5514>")},
+                                                       {QStringLiteral("Turn"), QStringLiteral("later")}};
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // Written by hand, so that the attributes stand in this order.
+        QByteArray view = "<ViewPort";
+        for (const auto &[name, value] : stored)
+            view += ' ' + name.toUtf8() + "=\"" + value.toHtmlEscaped().toUtf8() + '"';
+        view += "/>";
+        const qsizetype at = bytes.indexOf("<MapWindow ");
+        ASSERT_GE(at, 0);
+        const qsizetype close = bytes.indexOf("/>", at);
+        ASSERT_GT(close, at);
+        bytes.replace(close, 2, ">" + view + "</MapWindow>");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    ASSERT_EQ(FirstWindowView(path).Attributes, stored);
+    const int before = App->MessageList->Count();
+    Open(path);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    QStringList named;
+    for (int i = before; i < App->MessageList->Count(); ++i)
+        if (App->MessageList->GetItem(i)->Text.contains(QStringLiteral("stored view cannot be read")))
+            named << App->MessageList->GetItem(i)->Text;
+    ASSERT_EQ(named.size(), 1) << named.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(named.first().startsWith(QStringLiteral("W131073: "))) << named.first().toStdString();
+
+    const int afterOpen = App->MessageList->Count();
+    App->Project->SetChanged(true);
+    ASSERT_TRUE(App->Project->Save());
+    // The same attributes and values (the writer may order them its own way), the same text at the next save.
+    const auto sorted = [](QList<std::pair<QString, QString>> Attributes) {
+        std::sort(Attributes.begin(), Attributes.end());
+        return Attributes;
+    };
+    const TStoredViewElement first = FirstWindowView(path);
+    EXPECT_EQ(sorted(first.Attributes), sorted(stored)) << first.Text.toStdString();
+    App->Project->SetChanged(true);
+    ASSERT_TRUE(App->Project->Save());
+    EXPECT_EQ(FirstWindowView(path).Text, first.Text);
+    EXPECT_EQ(App->MessageList->Count(), afterOpen);
+
+    // Shown elsewhere: the window's own view from then on.
+    ASSERT_EQ(App->MapWindows->Items(0)->SetExtent(600000, 1100000, 1000, 1000), S_OK);
+    ASSERT_TRUE(App->Project->Save());
+    const TStoredViewElement shown = FirstWindowView(path);
+    ASSERT_EQ(shown.Attributes.size(), 5) << shown.Text.toStdString();
+    EXPECT_EQ(shown.Attributes.at(4).first, QStringLiteral("CoordSys"));
+    EXPECT_NE(shown.Attributes.at(4).second, stored.at(4).second);
 }
 
 } // namespace

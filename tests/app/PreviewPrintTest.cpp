@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <cmath>
@@ -449,6 +450,44 @@ TEST_F(PrintWindowTest, TheJobCarriesTheDialogsOptionsAtItsResolutionUpToTheHigh
         reg.DeleteValue(QStringLiteral("MaxResolution"));
     for (qint32 scale : scales)
         EXPECT_NEAR(scale, scales[0], 2);
+}
+
+// The printer of the last print is kept with the other print settings, and the print dialog starts at it while the
+// system has it; a name the system does not have leaves the dialog where the system starts it, and a print into a
+// PDF file leaves the kept printer as it was.
+TEST_F(PrintWindowTest, TheDialogStartsAtThePrinterUsedLast)
+{
+    TMapWindow_ *w = AddWindow({});
+    const QString gone = QStringLiteral("Plotter in room 4");
+    RememberPrinterName(gone);
+    {
+        TRegistry reg(true);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(PRINT_KEY));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("Printer")), gone);
+    }
+    const auto startedAt = [w] {
+        QString started;
+        ModalScript script([&started](QDialog &form) {
+            started = qobject_cast<QPrintDialog *>(&form)->printer()->printerName();
+            form.reject();
+        });
+        EXPECT_EQ(w->PrintWindow(), S_FALSE);
+        EXPECT_TRUE(script.messages().isEmpty());
+        return started;
+    };
+    EXPECT_EQ(startedAt(), QPrinter(QPrinter::HighResolution).printerName());
+    {
+        ModalScript script(ToPdf(Dir.filePath(QStringLiteral("kept.pdf"))));
+        EXPECT_EQ(w->PrintWindow(), S_OK);
+    }
+    EXPECT_EQ(LastPrinterName(), gone);
+
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty())
+        GTEST_SKIP() << "the system has no printer for the dialog to start at";
+    const QString last = printers.last().printerName();
+    RememberPrinterName(last);
+    EXPECT_EQ(startedAt(), last);
 }
 
 // A job that cannot start is named in a message and answered with a failure, in the program and over the bus;

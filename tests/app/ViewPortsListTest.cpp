@@ -316,6 +316,8 @@ TEST_F(ViewPortsListTest, InPlaceRename)
         {"unchanged", QStringLiteral("Town"), true, {"View", "Town"}, false},
         {"cancelled", QStringLiteral("Other"), false, {"View", "Town"}, false},
         {"differs in case only", QStringLiteral("view"), true, {"View", "view"}, false},
+        {"empty", QString(), true, {"View", "Town"}, true},
+        {"blanks only", QStringLiteral("  "), true, {"View", "Town"}, true},
     };
     for (const Case &c : cases) {
         List()->GetItem(1)->Description = QStringLiteral("Town");
@@ -326,7 +328,9 @@ TEST_F(ViewPortsListTest, InPlaceRename)
         EXPECT_EQ(Modified(), c.Names.last() != QStringLiteral("Town")) << c.Name;
         ASSERT_EQ(modal.messages().size(), c.Message ? 1 : 0) << c.Name;
         if (c.Message) {
-            EXPECT_EQ(modal.messages().at(0).Text, FormatMessage(Lang("miViewPortsDuplicateName"), {c.Text}));
+            EXPECT_EQ(modal.messages().at(0).Text, c.Text.trimmed().isEmpty()
+                                                       ? Lang("msViewPortsEmptyName")
+                                                       : FormatMessage(Lang("miViewPortsDuplicateName"), {c.Text}));
             EXPECT_EQ(modal.messages().at(0).Icon, 16);
             EXPECT_TRUE(modal.messages().at(0).Title.isEmpty());
         }

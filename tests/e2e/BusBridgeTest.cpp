@@ -7,8 +7,11 @@
 #include "automation/uBusValues.h"
 #include "automation/uMirelTypeLib.h"
 #include "automation/uOptionsAuto.h"
+#include "platform/uClientCall.h"
+#include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
+#include "project/uMRProject.h"
 #include "support/ModalScript.h"
 
 #include <QDBusArgument>
@@ -395,6 +398,78 @@ TEST_F(BusBridgeTest, ModalMembersLetFurtherCallsInAndKeepTheirObject)
     EXPECT_TRUE(releasedMeanwhile);
     EXPECT_EQ(script.formsShown(), QStringList{QStringLiteral("TEchoF")});
     EXPECT_TRUE(ended) << "ended after the call";
+}
+
+// Hears the project's open events: whether each came inside a client's call (where the program's message boxes
+// take their default answer without showing), and asks a question at "onOpenProject" as a client's event script
+// would.
+class TOpenEventsListener : public TComObject, public IMRKernelListener {
+public:
+    QStringList Heard;
+    void namedEvent(const QString &Name) override
+    {
+        if (!Name.startsWith(QLatin1String("on")) || !Name.contains(QLatin1String("OpenProject")))
+            return;
+        Heard << Name + (InClientCall() ? QStringLiteral(" client") : QStringLiteral(" user"));
+        if (Name == QLatin1String("onOpenProject"))
+            MessageBox(nullptr, QStringLiteral("Show the new layers?"), QStringLiteral("Question"),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    }
+};
+
+// A client's openProject is a client's call from its start to its end: its first part, run after the call was
+// answered, and its completion at the next idle pass, with the events its handlers hear, run where no question
+// waits. A user's open of a file runs as a user's.
+TEST_F(BusBridgeTest, AClientsOpenProjectAsksNothingToItsEnd)
+{
+    const QString first = Dir.filePath(QStringLiteral("first.xml"));
+    const QString second = Dir.filePath(QStringLiteral("second.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(first));
+    ASSERT_TRUE(App->Project->SaveAs(second));
+    ComPtr<TOpenEventsListener> listener(new TOpenEventsListener);
+    const quint32 cookie = RecKernel->addListener(listener.get());
+    const auto leave = qScopeGuard([&] { RecKernel->removeListener(cookie); });
+    // The posted request, then the idle passes (run here, not from inside the event loop, as the program runs them).
+    const auto opened = [this](const QString &Path) {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            RunIdle();
+            if (App->Project && App->Project->FileName == Path && !App->ProjectOpenPending && !App->LoadStage2Pending)
+                return true;
+        }
+        return false;
+    };
+    const auto question = [](const ModalScript &Script) {
+        int n = 0;
+        for (const TMessageCall &m : Script.messages())
+            n += m.Text == QLatin1String("Show the new layers?") ? 1 : 0;
+        return n;
+    };
+    {
+        ModalScript script;
+        TBusClient client;
+        const QDBusMessage reply = client.Call(QStringLiteral("/Mirel/Mirel32/1"), QStringLiteral("Mirel.IMirel32"),
+                                               QStringLiteral("openProject"), {first});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        ASSERT_TRUE(opened(first));
+        EXPECT_EQ(listener->Heard, (QStringList{QStringLiteral("onBeforeStartOpenProject client"),
+                                                QStringLiteral("onStartOpenProject client"),
+                                                QStringLiteral("onOpenProject client"),
+                                                QStringLiteral("onEndOpenProject client")}));
+        EXPECT_EQ(question(script), 1);
+        EXPECT_FALSE(InClientCall());
+    }
+    listener->Heard.clear();
+    {
+        ModalScript script;
+        App->PostOpenProject(second, false);
+        ASSERT_TRUE(opened(second));
+        EXPECT_EQ(question(script), 1);
+        EXPECT_EQ(listener->Heard, (QStringList{QStringLiteral("onBeforeStartOpenProject user"),
+                                                QStringLiteral("onStartOpenProject user"),
+                                                QStringLiteral("onOpenProject user"),
+                                                QStringLiteral("onEndOpenProject user")}));
+    }
 }
 
 // A program started for a client: a client's object keeps it running; once it is released and the grace period has

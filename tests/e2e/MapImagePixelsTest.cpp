@@ -67,7 +67,9 @@ protected:
         wait();
         W->Refresh();
         wait();
-        return c->ClientImage().convertToFormat(QImage::Format_RGB32);
+        // The map the user sees: the scroll bars' strips at the right and the bottom are not part of the window's
+        // extent, which the other pictures are drawn for.
+        return c->ClientImage().copy(W->ControlClientRect()).convertToFormat(QImage::Format_RGB32);
     }
 
     // The atlas's picture of the active window at its scale, centred where the window is, into a block of the

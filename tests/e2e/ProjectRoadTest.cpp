@@ -4,6 +4,8 @@
 // dataset and a damaged window section still open.
 #include "../app/StartedAppTest.h"
 
+#include "app/fMain.h"
+
 #include "datatree/uDataTree.h"
 #include "foundation/uMessagesList.h"
 #include "foundation/uMirelStatusBar.h"
@@ -33,13 +35,17 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 namespace {
 
@@ -498,6 +504,120 @@ TEST_F(ProjectRoadTest, AClosedSourceIsRedrawnAwayAndComesBackInEveryWindowWithI
     }
 }
 
+// The window's extent is the map the user sees: scroll bars over the control's edges are not part of it, in the
+// reported extent and in a named view alike.
+TEST_F(ProjectRoadTest, TheExtentLeavesOutTheScrollBars)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    TMirOcxCtr *c = Control(w);
+    const QRect whole = c->rect();
+    struct TCase {
+        bool Bars;
+        int Right, Bottom; // pixels the extent leaves out
+    };
+    w->SetVisibleScrollBars(true);
+    ASSERT_EQ(w->Ocx()->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(qint32(whole.width() * 3))), S_OK);
+    ASSERT_EQ(w->Ocx()->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(qint32(whole.height() * 3))), S_OK);
+    QScrollBar *across = c->findChild<QScrollBar *>(QStringLiteral("HorzScrollBar"));
+    QScrollBar *down = c->findChild<QScrollBar *>(QStringLiteral("VertScrollBar"));
+    ASSERT_TRUE(across && down && !across->isHidden() && !down->isHidden());
+    const TCase cases[] = {{true, down->width(), across->height()}, {false, 0, 0}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Bars);
+        w->SetVisibleScrollBars(k.Bars);
+        const QRect client = w->ControlClientRect();
+        EXPECT_EQ(client, QRect(0, 0, whole.width() - k.Right, whole.height() - k.Bottom));
+        double vMin = 0, hMin = 0, vSize = 0, hSize = 0, scale = 0;
+        w->GetMapProperties(vMin, hMin, vSize, hSize, scale);
+        double pv = 0, ph = 0, pvs = 0, phs = 0;
+        ASSERT_EQ(w->Ocx()->PixelRectToExtent(QRectF(0, 0, 100, 100), pv, ph, pvs, phs), S_OK);
+        const double perPixel = phs / 100;
+        EXPECT_NEAR(hSize, perPixel * client.width(), perPixel / 2);
+        EXPECT_NEAR(vSize, perPixel * client.height(), perPixel / 2);
+        std::unique_ptr<TViewPort_> view(w->GetCurrentViewPort());
+        EXPECT_NEAR(view->HSize, hSize, perPixel / 2);
+        EXPECT_NEAR(view->VSize, vSize, perPixel / 2);
+    }
+}
+
+// Closing the active map window makes another of the remaining ones active, in the workspace and for the program.
+TEST_F(ProjectRoadTest, ClosingTheActiveWindowActivatesAnother)
+{
+    Open(Fx->ProjectFile());
+    App->Options->Common()->SetMapWindowCloseQuery(false);
+    TMapWindow_ *w = Window(TProjectFixture::FirstWindowID);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(App->MapWindows->Add(0), nullptr);
+    ASSERT_EQ(App->MapWindows->Count(), 3);
+    App->ShowWindowObject(w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(App->ActiveMapWindow(), w);
+    QPointer<TMapWindow_> closed(w);
+    w->Close();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(App->MapWindows->Count(), 2);
+    QMdiSubWindow *active = App->MainForm()->MDIClient->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    TMapWindow_ *now = App->MapWindows->FindByForm(active->widget());
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, closed.data());
+    EXPECT_EQ(App->ActiveMapWindow(), now);
+}
+
+// With the zoom window on the middle button, a middle click on the map opens the magnifier at one fifth of the
+// window's scale with the cursor inside it; Enter, Escape, Space or a click in it closes it, and the window's own
+// view stays as it was.
+TEST_F(ProjectRoadTest, AMiddleClickOpensTheMagnifierThatAKeyOrAClickCloses)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    App->SetUseZoomWindowMBOption(true);
+    TMirOcxCtr *c = Control(w);
+    const auto click = [](QWidget *W, Qt::MouseButton Button, QPoint At) {
+        QMouseEvent down(QEvent::MouseButtonPress, At, W->mapToGlobal(At), Button, Button, Qt::NoModifier);
+        QCoreApplication::sendEvent(W, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, At, W->mapToGlobal(At), Button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(W, &up);
+    };
+    struct TCase {
+        const char *Name;
+        int Key; // 0: a left click in the magnifier
+    };
+    const TCase cases[] = {{"Enter", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space}, {"click", 0}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const double scale = w->Scale();
+        const QRectF extent = Extent(w);
+        click(c, Qt::MiddleButton, QPoint(c->width() / 3, c->height() / 2));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        TZoomWindow_ *zoom = App->MapWindows->ExistingZoomWindow();
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_TRUE(zoom->Shown);
+        ASSERT_TRUE(zoom->Form && zoom->Form->isVisible());
+        EXPECT_NEAR(zoom->GetScale(), scale / 5, scale / 100);
+        TMirOcxCtr *inside = zoom->Form->MapControl;
+        const QPoint cursor = inside->mapFromGlobal(QCursor::pos());
+        EXPECT_TRUE(inside->rect().contains(cursor)) << cursor.x() << ", " << cursor.y();
+        if (k.Key) {
+            QKeyEvent key(QEvent::KeyPress, k.Key, Qt::NoModifier, k.Key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+            QCoreApplication::sendEvent(zoom->Form.get(), &key);
+        } else {
+            click(inside, Qt::LeftButton, inside->rect().center());
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(zoom->Shown);
+        EXPECT_FALSE(zoom->Form && zoom->Form->isVisible());
+        EXPECT_EQ(Extent(w), extent);
+    }
+}
+
 TEST_F(ProjectRoadTest, TheFirstWindowDrawsTheDataInItsStoredLooks)
 {
     Open(Fx->ProjectFile());
@@ -826,7 +946,20 @@ TEST_F(ProjectRoadTest, ADamagedWindowSectionOpensTheWindowsItCan)
     // Both windows open; the damaged one keeps a view of its own, the other its stored view port.
     EXPECT_NE(Window(TProjectFixture::FirstWindowID), nullptr);
     EXPECT_EQ(App->MapWindows->Count(), 2);
-    EXPECT_NEAR(Extent(Window(TProjectFixture::FirstWindowID)).left(), Fx->UnionExtent().left(), 1);
+    // The map the user sees (the scroll bars' strips left out) shows the stored view whole about its centre.
+    {
+        const std::unique_ptr<TViewPort_> seen(Window(TProjectFixture::FirstWindowID)->GetCurrentViewPort());
+        ASSERT_TRUE(seen);
+        const QRectF shown(seen->HMin, seen->VMin, seen->HSize, seen->VSize), stored = Fx->UnionExtent();
+        EXPECT_LE(shown.left(), stored.left() + 1);
+        EXPECT_GE(shown.right(), stored.right() - 1);
+        EXPECT_LE(shown.top(), stored.top() + 1);
+        EXPECT_GE(shown.bottom(), stored.bottom() - 1);
+        EXPECT_TRUE(std::abs(shown.width() - stored.width()) <= 1 || std::abs(shown.height() - stored.height()) <= 1)
+            << shown.width() << " x " << shown.height() << " for " << stored.width() << " x " << stored.height();
+        EXPECT_NEAR(shown.center().x(), stored.center().x(), 1);
+        EXPECT_NEAR(shown.center().y(), stored.center().y(), 1);
+    }
     EXPECT_EQ(App->DataCollection()->count(), 4);
 }
 
