@@ -486,7 +486,9 @@ void TMirel32_::FillOneListMenu(QMenu *Menu, qint32 Code)
                     if (!bar || bar->IsMainMenu || !bar->Toolbar)
                         continue;
                     QPointer<QToolBar> toolbar = bar->Toolbar;
-                    QAction *entry = add(toolbar->windowTitle());
+                    // A toolbar without a caption (one a project or the kernel made) is listed by its name.
+                    const QString title = toolbar->windowTitle().trimmed();
+                    QAction *entry = add(title.isEmpty() ? bar->Name() : title);
                     entry->setCheckable(true);
                     entry->setChecked(!toolbar->isHidden());
                     QObject::connect(entry, &QAction::triggered, this, [toolbar](bool Checked) {

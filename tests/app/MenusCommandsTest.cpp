@@ -444,6 +444,11 @@ TEST_F(MenusCommandsTest, WindowsAndToolbarsLists)
     EXPECT_EQ(entry->text(), standard->windowTitle());
     entry->trigger();
     EXPECT_TRUE(standard->isHidden());
+    // A toolbar without a caption is listed by its name, not as an empty line.
+    auto *untitled = new QToolBar(Main.get());
+    App->ToolBars->Register(untitled, QStringLiteral("tbKernelTools"));
+    emit view->aboutToShow();
+    EXPECT_EQ(view->actions().last()->text(), QStringLiteral("tbKernelTools"));
 }
 
 TEST_F(MenusCommandsTest, ToolbarLayoutExportAndImport)
