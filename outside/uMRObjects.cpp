@@ -1,4 +1,5 @@
 #include "outside/uMRObjects.h"
+#include "outside/uOgrSource.h"
 
 qint32 TMRObjects::indexOf(const QString &name, const QString &link)
 {
@@ -102,9 +103,8 @@ QStringList TMRVars::names()
 
 HRESULT TMRCache::memoryUse(qint64 &limit, qint64 &used)
 {
-    // The cache holds no data of its own yet.
-    limit = qint64(1) << 30;
-    used = 0;
+    // The data the program keeps in memory for its drawings: the kept geometries of the tables shown.
+    KeptGeometryUse(limit, used);
     return S_OK;
 }
 

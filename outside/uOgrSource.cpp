@@ -1522,6 +1522,12 @@ qint64 TLayerGeometries::Room()
     return (available < 0 ? MOST / 4 : std::min(MOST, available / 8)) - KeptGeometryBytes.load();
 }
 
+void KeptGeometryUse(qint64 &limit, qint64 &used)
+{
+    used = KeptGeometryBytes.load();
+    limit = std::max<qint64>(TLayerGeometries::Room() + used, 1);
+}
+
 bool TLayerGeometries::Reserve(qint64 bytes)
 {
     if (Bytes == 0)

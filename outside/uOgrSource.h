@@ -277,6 +277,9 @@ private:
     std::vector<std::pair<quint32, std::unique_ptr<OGRGeometry>>> FWhole; // by feature, ascending
 };
 
+// What the kept geometries of every table take now (used) and may take at most (limit), in bytes.
+void KeptGeometryUse(qint64 &limit, qint64 &used);
+
 // Scratch geometries a reader makes kept geometries in (opaque to its users).
 struct TGeometryScratch;
 std::unique_ptr<TGeometryScratch, void (*)(TGeometryScratch *)> MakeGeometryScratch();

@@ -2,6 +2,7 @@
 // the same order, with the same geometries as the file gives, for every rectangle asked; none are kept beyond the
 // memory budget (the file is read then); a file written anew is read anew.
 #include "outside/uMRDataMgr.h"
+#include "outside/uMRObjects.h"
 #include "outside/uOgrSource.h"
 #include "platform/uSysUtils.h"
 
@@ -177,10 +178,17 @@ TEST(KeptGeometries, AReadingOfAPartKeepsThemOnAThreadOfItsOwn)
         }
         return out;
     };
+    // The kernel's cache reports what the kept geometries take (the status bar's memory load).
+    const ComPtr<IMRCache> cache(new TMRCache);
+    qint64 limit = 0, usedBefore = 0, usedAfter = 0;
+    ASSERT_EQ(cache->memoryUse(limit, usedBefore), S_OK);
     const auto first = read(file, false, part);
     ASSERT_GT(first.first, 10);
     EXPECT_EQ(first.second, first.first) << "read from the file";
     ASSERT_TRUE(WaitForGeometryFills(60000));
+    ASSERT_EQ(cache->memoryUse(limit, usedAfter), S_OK);
+    EXPECT_GT(usedAfter, usedBefore);
+    EXPECT_LE(usedAfter, limit);
     const auto after = read(file, false, part);
     EXPECT_EQ(after.first, first.first);
     EXPECT_EQ(after.second, 0) << "the kept ones answered";
