@@ -718,7 +718,7 @@ TEST(Wms, GetMapAnswersAreReadAsPicturesOrNamedByWhatTheServerSaid)
          "<ogc:ServiceException>Layer hidden</ogc:ServiceException></ogc:ServiceExceptionReport>",
          "text/xml", false, "Layer hidden"},
         {"html", "<html><body><h1>Bad gateway</h1></body></html>", "text/html", false, "Bad gateway"},
-        {"binary garbage", QByteArray("\x01\x02\x03\x00\xff\xfe garbage", 16), "image/png", false, "no picture that can be read"},
+        {"binary garbage", QByteArray("\x01\x02\x03\x00\xff\xfe garbage", 14), "image/png", false, "no picture that can be read"},
         {"nothing", QByteArray(), "image/png", false, "answered nothing"},
         {"xml that is no exception", "<Other>hello</Other>", "text/xml", false, "hello"},
     };
