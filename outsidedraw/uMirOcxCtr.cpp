@@ -10,6 +10,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
@@ -1849,7 +1850,11 @@ void TMirOcxCtr::ReportLeftOut()
                 // Nothing drawn: the layer says "nothing" only when every feature it holds was left out (the others
                 // may merely lie outside the view).
                 qint64 count = t.FeatureCount();
-                if (count < 0) {
+                const ComPtr<IMRRemoteSource> remote = e.Source.query<IMRRemoteSource>();
+                if (count < 0 && remote && remote->remoteSource()) {
+                    // Not asked here: the server may keep the window waiting as long as it keeps silent.
+                    qDebug() << "MapControl: the features of" << e.Name << "are not counted (a server's source)";
+                } else if (count < 0) {
                     try {
                         if (const auto reader = e.Source->openReader(e.TableID))
                             count = reader->featureCount();
