@@ -26,9 +26,18 @@ std::atomic<qint32> GCacheIDs{0};
 
 // The readers of a connected database: a copy of where its tables are, so that any thread may open readers
 // without touching the entry.
-class TFeatureSource : public TComObject, public IMRFeatureSource {
+class TFeatureSource : public TComObject, public IMRFeatureSource, public IMRRemoteSource {
 public:
     explicit TFeatureSource(QMap<qint32, TSourceTable> tables) : FTables(std::move(tables)) {}
+    bool remoteSource() override
+    {
+        for (const TSourceTable &t : FTables) {
+            const QString &p = t.Access.OpenPath;
+            if (p.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive) || p.contains(QLatin1String("://")))
+                return true;
+        }
+        return false;
+    }
     // Files are read in parts; the servers' sources (PostGIS, WFS) whole.
     bool drawnInParts() override
     {

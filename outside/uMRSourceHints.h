@@ -28,6 +28,13 @@ public:
     virtual void forgetBackgroundScan() = 0;
 };
 
+// A feature database read from a server over the network (WFS, an address): its readers may wait as long as the
+// server keeps silent, so the GUI thread leaves to the drawings what only such a reader could tell it.
+class IMRRemoteSource : public virtual IUnknown {
+public:
+    virtual bool remoteSource() = 0;
+};
+
 // A reader whose geometries-only reading (IMRGeometryReader) still answers some columns as a reading of values
 // does: a drawing's element colour kept with its geometries, a column the table does not have.
 class IMRKeptValues : public virtual IUnknown {

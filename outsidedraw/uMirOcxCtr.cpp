@@ -10,6 +10,7 @@
 #include "outsidedraw/uSymbolLibraries.h"
 #include "outside/uFormixHandler.h"
 #include "outside/uMRKernelIntf.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRTransformation.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
@@ -19,6 +20,7 @@
 #include <ogr_geometry.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -1184,7 +1186,7 @@ TMirOcxCtr::TMirOcxCtr(QWidget *Owner)
 
 TMirOcxCtr::~TMirOcxCtr()
 {
-    FCancel = true;
+    CancelDraw();
     JoinDraw();
 }
 
@@ -1195,6 +1197,19 @@ QThreadPool *MakeDrawPool()
     pool->setExpiryTimeout(30000);
     pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     return pool;
+}
+} // namespace
+
+namespace {
+// The drawings let go while they still wait for their data: DrawPool takes a thread more for each, so that they
+// keep no other window from drawing.
+void CountLetGoDrawing(int change)
+{
+    static std::mutex lock;
+    static int count = 0;
+    const std::lock_guard guard(lock);
+    count += change;
+    TMirOcxCtr::DrawPool().setMaxThreadCount(std::max(1, QThread::idealThreadCount()) + count);
 }
 } // namespace
 
@@ -1226,9 +1241,37 @@ void TMirOcxCtr::JoinDraw()
         FDone = true;
     }
     FQueued = nullptr;
-    FJob->Done.wait(lock, [this] { return FJob->Finished; });
+    const auto finished = [job = FJob.get()] { return job->Finished; };
+    if (!FJob->Cancel) {
+        FJob->Done.wait(lock, finished);
+    } else if (!FJob->Done.wait_for(lock, std::chrono::milliseconds(80), finished)) {
+        // Cancelled and still running: it waits for something it cannot be taken out of (a server that does not
+        // answer). The window does not wait with it: the drawing is let go and ends on its own, into its own image.
+        FJob->Owner = nullptr;
+        FJob->LetGo = true;
+        lock.unlock();
+        CountLetGoDrawing(1);
+        qDebug("MapControl: a cancelled drawing still reading its data is left to end on its own");
+        // What it had shown so far (DrawMtd 1) stands for its bitmap; the bitmap itself stays the worker's.
+        QImage shown;
+        if (FProgress) {
+            QMutexLocker progressLock(&FProgress->Lock);
+            shown = FProgress->Image;
+        }
+        FWorkImage = shown.isNull() ? nullptr : std::make_shared<QImage>(std::move(shown));
+        FDone = true;
+        FJob.reset();
+        return;
+    }
     lock.unlock();
     FJob.reset();
+}
+
+void TMirOcxCtr::CancelDraw()
+{
+    FCancel = true;
+    if (FJob)
+        FJob->Cancel = true;
 }
 
 void TMirOcxCtr::SetDrawThreads(qint32 count)
@@ -1378,7 +1421,6 @@ HRESULT TMirOcxCtr::StartDraw()
     Fire(MIREVENT_BEFOREDRAW, args);
     FAbortTimer.start();
     FProgressTimer.start();
-    QPointer<TMirOcxCtr> self(this);
     auto progress = std::make_shared<TProgress>();
     FProgress = progress;
     FProgressImage = QImage();
@@ -1386,13 +1428,14 @@ HRESULT TMirOcxCtr::StartDraw()
     // Progressive drawing copies the bitmap while it is drawn: it draws on one thread.
     const qint32 threads = progressive ? 1 : DrawThreads();
     auto job = std::make_shared<TDrawJob>();
+    job->Owner = this;
     FJob = job;
-    FQueued = QRunnable::create([this, self, image, view, paper, entries, generation, progress, progressive, threads,
-                                 job] {
+    // The worker reads the control through the job only: once let go (JoinDraw), the control may be gone.
+    FQueued = QRunnable::create([image, view, paper, entries, generation, progress, progressive, threads, job] {
         QString why;
-        if (!FCancel)
+        if (!job->Cancel)
             *image = NewMapBitmap(view.Width, view.Height, paper, why);
-        if (!FCancel && image->isNull())
+        if (!job->Cancel && image->isNull())
             PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("map bitmap - error: ") + why);
         QElapsedTimer shown;
         shown.start();
@@ -1403,22 +1446,31 @@ HRESULT TMirOcxCtr::StartDraw()
                 progress->Image = std::move(copy);
                 shown.restart();
             }
-            return FCancel.load();
+            return job->Cancel.load();
         };
         try {
             // A turned view through the painter's transform (on this thread).
             if (!image->isNull())
                 DrawEntries(*image, view, entries, aborted,
-                        TDrawThreads{&BandPool(), threads, [this] { return FCancel.load(); }});
+                        TDrawThreads{&BandPool(), threads, [job] { return job->Cancel.load(); }});
         } catch (const std::exception &e) {
             PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error: ") + QString::fromUtf8(e.what()));
         } catch (...) {
             PlatformLog(16, QStringLiteral("MapControl"), QStringLiteral("drawing - error"));
         }
-        FDone = true;
-        QMetaObject::invokeMethod(this, [this, generation] { FinishDraw(generation); }, Qt::QueuedConnection);
-        std::lock_guard lock(job->Lock);
+        std::unique_lock lock(job->Lock);
         job->Finished = true;
+        if (job->LetGo) {
+            lock.unlock();
+            CountLetGoDrawing(-1);
+            return;
+        }
+        if (TMirOcxCtr *owner = job->Owner) {
+            owner->FDone = true;
+            // Dropped by Qt when the control is destroyed before it runs.
+            QMetaObject::invokeMethod(owner, [owner, generation] { owner->FinishDraw(generation); },
+                                      Qt::QueuedConnection);
+        }
         job->Done.notify_all();
     });
     DrawPool().start(FQueued, NextTurn());
@@ -1429,7 +1481,7 @@ void TMirOcxCtr::StopDraw()
 {
     if (!FJob)
         return;
-    FCancel = true;
+    CancelDraw();
     JoinDraw();
     FinishDraw(FGeneration);
 }
@@ -1467,7 +1519,7 @@ void TMirOcxCtr::TestAbort()
     QList<OleVariant> args{OleVariant(0), OleVariant(0)};
     Fire(MIREVENT_TESTABORTDRAW, args);
     if (args.size() > 1 && args[1].IsNumeric() && args[1].AsInteger() != 0) {
-        FCancel = true;
+        CancelDraw();
         JoinDraw();
         FinishDraw(FGeneration);
     }
@@ -1798,7 +1850,11 @@ void TMirOcxCtr::ReportLeftOut()
                 // Nothing drawn: the layer says "nothing" only when every feature it holds was left out (the others
                 // may merely lie outside the view).
                 qint64 count = t.FeatureCount();
-                if (count < 0) {
+                const ComPtr<IMRRemoteSource> remote = e.Source.query<IMRRemoteSource>();
+                if (count < 0 && remote && remote->remoteSource()) {
+                    // Not asked here: the server may keep the window waiting as long as it keeps silent.
+                    qDebug() << "MapControl: the features of" << e.Name << "are not counted (a server's source)";
+                } else if (count < 0) {
                     try {
                         if (const auto reader = e.Source->openReader(e.TableID))
                             count = reader->featureCount();

@@ -286,18 +286,27 @@ private:
     };
     std::shared_ptr<TProgress> FProgress;
     QImage FProgressImage;
-    // The running drawing on the pool's threads; waited for by JoinDraw.
+    // The running drawing on the pool's threads; waited for by JoinDraw. The worker touches nothing of the control
+    // but through Owner, under Lock: a cancelled drawing that does not end within a short grace (a read of a
+    // server that does not answer) is let go, Owner is cleared, and it ends later on its own, writing only into
+    // what it holds (its image, its snapshots and their sources).
     struct TDrawJob {
         std::mutex Lock;
         std::condition_variable Done;
         bool Finished = false;
+        std::atomic<bool> Cancel{false};
+        TMirOcxCtr *Owner = nullptr; // null once let go
+        bool LetGo = false;          // let go while running: DrawPool has a thread more until it ends
     };
     std::shared_ptr<TDrawJob> FJob;
     QRunnable *FQueued = nullptr; // the running drawing's task while it may still wait in DrawPool's queue
     qint32 FDrawThreadCount = 0;  // 0: as many as the machine has cores
     // The place in DrawPool's queue of a drawing asked for now: before every one asked for earlier.
     static int NextTurn();
+    // Waits for the drawing to end; a cancelled one still running after a short grace is let go.
     void JoinDraw();
+    // Cancels the running drawing (FCancel and its job's own flag).
+    void CancelDraw();
     std::atomic<bool> FCancel{false};
     std::atomic<bool> FDone{true};
     // What the running drawing leaves out of each layer (main vector entries), and the layers whose data were

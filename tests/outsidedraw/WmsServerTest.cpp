@@ -1,7 +1,8 @@
 // WMS servers over GDAL's WMS driver against a local server (a QTcpServer on 127.0.0.1 on its own thread): the
 // capabilities, the layers and their boxes, kind-6 drawing in the map control, authentication with the password
 // kept out of the project, refusals of bad capabilities, failing and silent servers; the WFS provider against the
-// same server; and the snap object over a bi-level raster shown in a map control.
+// same server, and a window whose WFS server holds its features; and the snap object over a bi-level raster shown
+// in a map control.
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRRasterDialogs.h"
@@ -25,6 +26,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -33,6 +35,8 @@
 #include <gdal_priv.h>
 
 #include <atomic>
+#include <iostream>
+#include <memory>
 
 namespace {
 
@@ -714,7 +718,7 @@ TEST(Wms, GetMapAnswersAreReadAsPicturesOrNamedByWhatTheServerSaid)
          "<ogc:ServiceException>Layer hidden</ogc:ServiceException></ogc:ServiceExceptionReport>",
          "text/xml", false, "Layer hidden"},
         {"html", "<html><body><h1>Bad gateway</h1></body></html>", "text/html", false, "Bad gateway"},
-        {"binary garbage", QByteArray("\x01\x02\x03\x00\xff\xfe garbage", 16), "image/png", false, "no picture that can be read"},
+        {"binary garbage", QByteArray("\x01\x02\x03\x00\xff\xfe garbage", 14), "image/png", false, "no picture that can be read"},
         {"nothing", QByteArray(), "image/png", false, "answered nothing"},
         {"xml that is no exception", "<Other>hello</Other>", "text/xml", false, "hello"},
     };
@@ -732,4 +736,87 @@ TEST(Wms, GetMapAnswersAreReadAsPicturesOrNamedByWhatTheServerSaid)
             EXPECT_TRUE(reason.contains(QString::fromLatin1(c.Reason))) << reason.toStdString();
         }
     }
+}
+
+TEST(Wms, AWfsServerHoldingItsFeaturesNeverHoldsTheWindow)
+{
+    // The server answers the capabilities and the schema, then keeps every GetFeature waiting (GDAL's read blocks
+    // until its time-out, here a minute). The window's zooms and redraws let the waiting drawing go and return;
+    // other windows draw; a window destroyed while its drawing waits leaves that drawing to end on its own.
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetFeatures(TServe::Silent);
+    ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+    wfs->setProvider(PROVIDER_WFS);
+    wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
+    {
+        const THttpTimeout connecting(1); // the connect's look at the features gives up: none are kept
+        wfs->connect(1);
+    }
+    ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
+    ASSERT_TRUE(towns);
+    ComPtr<ITWMSEntry> wms = CoTWMSEntry::Create();
+    wms->setAddress(server.Address());
+    wms->connect(1);
+    const THttpTimeout timeout(60);
+    const auto featureRequests = [&server] {
+        return server.Requests().filter(QStringLiteral("getfeature"), Qt::CaseInsensitive).size();
+    };
+
+    auto held = std::make_unique<TMapFixture>();
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+    e->setProperty("DataEntry",
+                   OleVariant::FromUnknown(ComPtr<IUnknown>(wfs->dataSource().query<IMRFeatureSource>())));
+    e->setProperty("TableID", OleVariant(towns->tableID()));
+    e->setProperty("Name", OleVariant(QStringLiteral("towns")));
+    e->setProperty("Shown", OleVariant(1));
+    e->setProperty("Mode1", OleVariant(qint32(smConstant)));
+    e->setProperty("Value1", OleVariant(0x000000));
+    ASSERT_EQ(held->Coll->Add(-1, e), S_OK);
+    ASSERT_EQ(held->C->SetExtent(45, 10, 10, 10, 0), S_OK);
+    ASSERT_EQ(held->C->Redraw(1), S_OK);
+    QElapsedTimer t;
+    t.start();
+    const qint64 asked = featureRequests();
+    while (featureRequests() == asked && t.elapsed() < 20000)
+        QThread::msleep(10);
+    ASSERT_GT(featureRequests(), asked);
+    EXPECT_TRUE(held->Ctr.Drawing());
+
+    // Zooms and redraws while the server holds: each call returns, and an event posted before it is answered,
+    // long before the server's time-out (the bound leaves room for slow and instrumented builds).
+    qint64 slowest = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] { answered = true; });
+        t.restart();
+        ASSERT_EQ(i % 2 ? held->C->Redraw(1) : held->C->SetExtent(45 + i, 10 + i, 8, 8, 1), S_OK);
+        while (!answered && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(answered);
+        slowest = std::max(slowest, t.elapsed());
+    }
+    EXPECT_LT(slowest, 5000);
+    std::cout << "slowest zoom or redraw answered in " << slowest << " ms" << std::endl;
+    EXPECT_TRUE(held->Ctr.Drawing());
+    EXPECT_EQ(held->C->Redraw(0), S_OK); // cancelled: the window stops drawing at once
+    EXPECT_FALSE(held->Ctr.Drawing());
+
+    // Another window draws its layer while the held drawings wait.
+    {
+        TMapFixture other;
+        other.C->SetCSCode(OleVariant(1006));
+        ASSERT_EQ(other.C->SetExtent(-1100000, -700000, 60000, 80000, 0), S_OK);
+        other.AddWms(Layer(wms->layers(), 0));
+        EXPECT_EQ(Centre(other.Draw()), 0x008000u);
+    }
+
+    // The window goes while its latest drawing still waits for the server; then the server goes, and every
+    // drawing let go ends on its own.
+    ASSERT_EQ(held->C->Redraw(1), S_OK);
+    held.reset();
+    server.Stop();
+    EXPECT_TRUE(TMirOcxCtr::DrawPool().waitForDone(60000));
+    QCoreApplication::processEvents();
 }

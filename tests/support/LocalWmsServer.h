@@ -48,6 +48,9 @@ public:
         FCaps = caps;
         FMap = map;
     }
+    // How WFS GetFeature requests are answered: Normal (the two towns) or Silent (never; the connection is kept
+    // open until the server stops).
+    void SetFeatures(TWmsServe mode) { FFeatures = mode; }
     // The capabilities document served (empty: the fixed one of Capabilities()).
     void SetCapabilities(const QByteArray &document)
     {
@@ -141,6 +144,10 @@ protected:
             const QString lower = first.toLower();
             QByteArray type = "text/xml", body, status = "200 OK";
             const bool wfs = lower.contains(QLatin1String("service=wfs")) || lower.contains(QLatin1String("typename"));
+            if (wfs && FFeatures == TWmsServe::Silent && lower.contains(QLatin1String("getfeature"))) {
+                silent.push_back(std::move(socket));
+                continue;
+            }
             if (wfs) {
                 body = lower.contains(QLatin1String("getcapabilities")) ? WfsCapabilities()
                     : lower.contains(QLatin1String("describefeaturetype")) ? WfsSchema()
@@ -259,7 +266,7 @@ public:
 private:
     std::atomic<quint16> FPort{0};
     std::atomic<bool> FFailed{false}, FStop{false};
-    std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal};
+    std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal};
     QMutex FLock;
     QStringList FRequests;
     QByteArray FDocument;
