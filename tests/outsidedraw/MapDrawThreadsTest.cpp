@@ -334,6 +334,8 @@ TEST(MapDrawThreads, SourcesStayOpenBetweenFramesUntilTheirFileChanges)
     f.C->SetExtent(100, 100, 200, 200, 0);
     f.Draw();
     f.Draw();
+    // The background reading that keeps the table's geometries opens the file once on a handle of its own.
+    ASSERT_TRUE(WaitForGeometryFills(60000));
     const qint64 opened = KeptSourceOpenCount();
     for (int i = 0; i < 5; ++i) {
         f.C->Center(0, 200 + 40 * i, 200 + 30 * i);
