@@ -541,6 +541,8 @@ public:
     void ConvertRakToRas(const QString &RakPath, bool &Converted, QString &RasPath, qint32 CSID);
     // The tree view's handlers.
     void DrawItem(TTreeNode *Node, bool Selected, QFont &Font, QColor &Colour) const;
+    // The tooltip of a node: why a database drawn in red cannot take edits; empty for the others.
+    QString ItemToolTip(TTreeNode *Node) const;
     void SelectionChanged();
     void StartDrag();
     bool DragOver(TTreeNode *Target) const;

@@ -6,6 +6,7 @@
 #include "foundation/uImageList.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMREditExecStore.h"
 #include "outside/uMRRasterIntf.h"
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
@@ -24,6 +25,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -80,6 +83,20 @@ protected:
         FTree->DrawItem(node, Option->state & QStyle::State_Selected, Option->font, colour);
         if (colour.isValid())
             Option->palette.setColor(QPalette::Text, colour), Option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+
+    bool helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option,
+                   const QModelIndex &Index) override
+    {
+        if (Event && Event->type() == QEvent::ToolTip && FTree && FTree->TreeView)
+            if (auto *node = dynamic_cast<TTreeNode *>(FTree->TreeView->itemFromIndex(Index))) {
+                const QString tip = FTree->ItemToolTip(node);
+                if (!tip.isEmpty()) {
+                    QToolTip::showText(Event->globalPos(), tip, View);
+                    return true;
+                }
+            }
+        return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
     }
 
     // In-place editing of a caption (TDataItem_::EditText): the confirmed text becomes the item's caption.
@@ -432,6 +449,24 @@ void TDataTree_::DrawItem(TTreeNode *Node, bool Selected, QFont &Font, QColor &C
             Font.setUnderline(true);
     } catch (...) {
         // Drawing is never interrupted: an item whose state cannot be read is drawn plain.
+    }
+}
+
+QString TDataTree_::ItemToolTip(TTreeNode *Node) const
+{
+    const TDataItem_ *item = Node ? ItemOf(Node) : nullptr;
+    if (!item || item->Kind != di_database || IsEditedEntry(*this, item))
+        return QString();
+    try {
+        if (!item->ReadyForEdit() || !IsReadOnly(item))
+            return QString();
+        const QString reason = EditReadOnlyReason(item->Entry.query<ITSimpleFeatureEntry>().get());
+        return FormatMessage(LangText(QStringLiteral("hnDataReadOnly"),
+                                      QStringLiteral("Read-only: edits cannot be written here (%s).")),
+                             {QDir::toNativeSeparators(reason)});
+    } catch (...) {
+        DebugLogException(QStringLiteral("TDataTree_.ItemToolTip"));
+        return QString();
     }
 }
 

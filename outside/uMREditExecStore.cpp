@@ -404,15 +404,20 @@ QReadWriteLock *EditSourceLock(const QString &openPath)
     return slot.get();
 }
 
-bool EditWritable(ITSimpleFeatureEntry *database)
+QString EditReadOnlyReason(ITSimpleFeatureEntry *database)
 {
-    if (!database) return false;
+    if (!database) return QStringLiteral("no database");
     try {
         TargetOf(database);
-        return true;
-    } catch (const ESourceError &) {
-        return false;
+        return QString();
+    } catch (const ESourceError &e) {
+        return e.Message();
     }
+}
+
+bool EditWritable(ITSimpleFeatureEntry *database)
+{
+    return database && EditReadOnlyReason(database).isEmpty();
 }
 
 QString EditCreateBlockTable(ITSimpleFeatureEntry *database, qint32 geometryCode, qint32 number,

@@ -21,6 +21,8 @@ QReadWriteLock *EditSourceLock(const QString &openPath);
 
 // Whether the database takes writes: native blocks, GeoPackage files, shapefile folders.
 bool EditWritable(ITSimpleFeatureEntry *database);
+// Why edits cannot be written into the database ("<path>: <reason>"); empty when they can.
+QString EditReadOnlyReason(ITSimpleFeatureEntry *database);
 
 // Creates a table in a writable database: a native block's by geometry code and number with its columns, a plain
 // one of a GeoPackage or a shapefile folder by geometry code and name. Raises ESourceError (nothing created).

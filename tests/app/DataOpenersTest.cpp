@@ -227,6 +227,26 @@ TEST_F(DataOpenersTest, ASourceOpenInAnotherLetterCaseIsNotOpenedAgain)
     EXPECT_EQ(Messages().first(), Text(QStringLiteral("msDWGFileOpened"), other));
 }
 
+// A database drawn in red (it cannot take edits) says why in its tooltip; a writable one has none.
+TEST_F(DataOpenersTest, ADatabaseThatCannotTakeEditsSaysWhyInItsTooltip)
+{
+    TTestDataBuilder builder(Dir.path());
+    ComPtr<IUnknown> drawing, shapes;
+    Tree->OpenDWGFile(builder.Dxf(), true, QString(), drawing);
+    Tree->OpenShapeFile(0, builder.ShapeFolder(), true, shapes);
+    ASSERT_TRUE(drawing && shapes);
+    // In the program the kernel's notice of a new entry adds its item; the recording kernel leaves that to the test.
+    const TDataItem_ *readOnly = Tree->ProjectItem()->AddChild(di_database, drawing);
+    const TDataItem_ *writable = Tree->ProjectItem()->AddChild(di_database, shapes);
+    ASSERT_TRUE(readOnly && writable);
+    ASSERT_TRUE(readOnly->Node && writable->Node) << "no tree view";
+    ASSERT_TRUE(readOnly->ReadyForEdit());
+    const QString tip = Tree->ItemToolTip(readOnly->Node);
+    EXPECT_TRUE(tip.contains(QDir::toNativeSeparators(builder.Dxf())) && tip.contains(QLatin1String("read-only")))
+        << tip.toStdString();
+    EXPECT_EQ(Tree->ItemToolTip(writable->Node), QString());
+}
+
 TEST_F(DataOpenersTest, BadSourcesGiveTheirMessageAndAddNothing)
 {
     QByteArray shp(100, '\0'); // a shapefile header cut short
