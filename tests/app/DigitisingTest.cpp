@@ -846,7 +846,10 @@ TEST_F(DigitisingTest, ADatabaseLockedByAnotherProgramRefusesTheEditWithAMessage
     ASSERT_EQ(DigitisedObjects(Path, "points").size(), 1);
 
     QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral("BEGIN IMMEDIATE;"), Path});
+    // The shell waits a while for its transaction: the program's own reading of the file (a drawing, the reading
+    // that keeps a table's geometries) may hold it for a moment.
+    holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+                                             QStringLiteral("-cmd"), QStringLiteral("BEGIN IMMEDIATE;"), Path});
     if (!holder.waitForStarted(10000))
         GTEST_SKIP() << "no sqlite3 shell";
     ASSERT_TRUE(waitUntil([&] { return !WritableByAnotherProgram(Path); })) << "the other program holds the file";
