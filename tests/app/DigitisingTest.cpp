@@ -140,6 +140,22 @@ bool ShowsColourNear(TMirOcxCtr *Control, QPoint Pixel, quint32 Bgr, int Radius 
 
 class DigitisingTest : public StartedTreeTest {
 protected:
+    // The entry of the main menu (or one of its submenus) of that name; nil when there is none.
+    QAction *MenuItem(const char *Name) const
+    {
+        std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
+            for (QAction *item : Items) {
+                if (item->objectName() == QLatin1String(Name) && !item->menu())
+                    return item;
+                if (item->menu())
+                    if (QAction *found = find(item->menu()->actions()))
+                        return found;
+            }
+            return nullptr;
+        };
+        return find(App->MainForm()->MainMenuBar->actions());
+    }
+
     QString Path;
     TDataItem_ *Db = nullptr;
     TMapWindow_ *Window = nullptr;
@@ -504,21 +520,8 @@ TEST_F(DigitisingTest, ASubcategoryWhoseDatabaseIsNotOpenNamesIt)
 TEST_F(DigitisingTest, TheEditMenuSetsDataForEditAndSavesIt)
 {
     App->Kernel()->cancelActiveCommand();
-    const auto menuItem = [this](const char *Name) -> QAction * {
-        std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
-            for (QAction *item : Items) {
-                if (item->objectName() == QLatin1String(Name) && !item->menu())
-                    return item;
-                if (item->menu())
-                    if (QAction *found = find(item->menu()->actions()))
-                        return found;
-            }
-            return nullptr;
-        };
-        return find(App->MainForm()->MainMenuBar->actions());
-    };
     for (const char *name : {"editCategories", "setEditData", "saveEditData", "showDataManager"})
-        EXPECT_NE(menuItem(name), nullptr) << name;
+        EXPECT_NE(MenuItem(name), nullptr) << name;
 
     Tree->Set_EditedDatabase(nullptr);
     ASSERT_EQ(Tree->EditedItem, nullptr);
@@ -531,8 +534,8 @@ TEST_F(DigitisingTest, TheEditMenuSetsDataForEditAndSavesIt)
             Form.findChild<QAction *>(QStringLiteral("acSetForEdit"))->trigger();
             Form.reject();
         });
-        ASSERT_NE(menuItem("showDataManager"), nullptr);
-        menuItem("showDataManager")->trigger();
+        ASSERT_NE(MenuItem("showDataManager"), nullptr);
+        MenuItem("showDataManager")->trigger();
         EXPECT_EQ(script.formsShown().size(), 1);
     }
     EXPECT_EQ(Tree->EditedItem, Db) << "set for edit";
@@ -541,8 +544,8 @@ TEST_F(DigitisingTest, TheEditMenuSetsDataForEditAndSavesIt)
     Click(QPoint(100, 100));
     App->Kernel()->cancelActiveCommand();
     ASSERT_TRUE(Db->IsChanged());
-    ASSERT_NE(menuItem("saveEditData"), nullptr);
-    menuItem("saveEditData")->trigger();
+    ASSERT_NE(MenuItem("saveEditData"), nullptr);
+    MenuItem("saveEditData")->trigger();
     EXPECT_FALSE(Db->IsChanged()) << "saved";
     // Saved data is not put back when the project closes without a question about it.
     {
@@ -668,25 +671,12 @@ TEST_F(DigitisingTest, ANewProjectStartsDrawingAfterTheUserDefinesACategory)
     ASSERT_EQ(App->Project->Categories()->Count(), 0) << "a new project has no categories";
     TUniTreeView *panel = App->MainForm()->tvCategories;
     ASSERT_EQ(panel->Root()->Count(), 0);
-    const auto menuItem = [this](const char *Name) -> QAction * {
-        std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
-            for (QAction *item : Items) {
-                if (item->objectName() == QLatin1String(Name) && !item->menu())
-                    return item;
-                if (item->menu())
-                    if (QAction *found = find(item->menu()->actions()))
-                        return found;
-            }
-            return nullptr;
-        };
-        return find(App->MainForm()->MainMenuBar->actions());
-    };
 
     // Set for edit: the database chosen in the data tree.
     Tree->TreeView->setCurrentItem(Db->GetNode());
     ASSERT_EQ(Tree->GetSelectedItem(), Db);
-    ASSERT_NE(menuItem("setEditData"), nullptr);
-    menuItem("setEditData")->trigger();
+    ASSERT_NE(MenuItem("setEditData"), nullptr);
+    MenuItem("setEditData")->trigger();
     ASSERT_EQ(Tree->EditedItem, Db);
 
     // The categories editor: a category "Water" with the point subcategory "Wells" of the table "wells".
@@ -711,8 +701,8 @@ TEST_F(DigitisingTest, ANewProjectStartsDrawingAfterTheUserDefinesACategory)
             click(Form, QStringLiteral("rbP"));
             click(Form, QStringLiteral("btOK"));
         });
-        ASSERT_NE(menuItem("editCategories"), nullptr);
-        menuItem("editCategories")->trigger();
+        ASSERT_NE(MenuItem("editCategories"), nullptr);
+        MenuItem("editCategories")->trigger();
         EXPECT_EQ(script.formsShown().size(), 3);
         EXPECT_TRUE(script.messages().isEmpty());
     }
