@@ -485,15 +485,14 @@ void TNewDBItemF::cbColTypeChange()
     if (!restrictable)
         rbColRes1->setChecked(true);
     ShowRestrictionPage();
-    bool all = true;
     try {
-        all = Values->ChangeType(type, FConverter.get(), FLanguageManager.get());
+        Values->ChangeType(type, FConverter.get(), FLanguageManager.get());
     } catch (const EConvertError &e) {
         // The bounds of a NUMERIC type with more digits than a number holds: the values stay as they were.
         MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
     }
-    if (!all)
-        FillValues();
+    // Every row is written again: a converted value reads differently under its new type (Yes becomes 1).
+    FillValues();
 }
 
 void TNewDBItemF::ShowRestrictionPage()

@@ -268,6 +268,50 @@ TEST_F(ColumnDialogTest, ChangingTheTypeConvertsValuesAndKeepsIntervals)
     EXPECT_EQ(kept->GetInterval(0)->LeftValue.AsDouble(), -50000.0);
 }
 
+TEST_F(ColumnDialogTest, ValueRowsReadAsTheNewTypeShowsThemAfterATypeChange)
+{
+    // The type a column starts with, its values, the place of the new type in cbColType and the rows shown after
+    // the change: every value converts, and each row must show it as the new type writes it.
+    struct TCase {
+        qint32 Type;
+        QList<OleVariant> Values;
+        int NewIndex;
+        QStringList Rows;
+    };
+    const QString yes = ProjectDefText("txTrue"), no = ProjectDefText("txFalse");
+    const QList<TCase> cases = {
+        {11, {OleVariant::FromBool(true), OleVariant::FromBool(false)}, 2, {"1", "0"}},      // Boolean to Longint
+        {11, {OleVariant::FromBool(true)}, 4, {"1"}},                                          // Boolean to Byte
+        {3, {OleVariant::FromI4(1), OleVariant::FromI4(0)}, 9, {yes, no}},                     // Longint to Boolean
+        {129, {OleVariant::FromString("12"), OleVariant::FromString(" 7")}, 2, {"12", "7"}}, // String to Longint
+    };
+    for (const TCase &c : cases) {
+        TColumnDef_ column;
+        column.Name = QStringLiteral("Flag");
+        column.Type = c.Type;
+        column.Precision = c.Type == 129 ? 10 : 0;
+        auto values = std::make_unique<TColumnValuesDef_>(c.Type);
+        for (const OleVariant &v : c.Values)
+            AddAllowedValue(*values, v, c.Type, column.Precision);
+        column.Restriction = std::move(values);
+        QStringList before;
+        ModalScript script([&](QDialog &form) {
+            before = RowTexts(form, "lvValues");
+            selectItem(form, "cbColType", c.NewIndex);
+            EXPECT_EQ(RowTexts(form, "lvValues"), c.Rows) << c.Type << " to index " << c.NewIndex;
+            click(form, "btOK");
+        });
+        ASSERT_TRUE(EditColumnDefByDialog(nullptr, &App, &column, 1, nullptr));
+        EXPECT_EQ(before.size(), c.Values.size());
+        EXPECT_EQ(column.Type, TypeIndexToDBType(c.NewIndex));
+        auto *stored = dynamic_cast<TColumnValuesDef_ *>(column.Restriction.get());
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->Count(), c.Rows.size());
+        for (int i = 0; i < stored->Count(); ++i)
+            EXPECT_EQ(stored->GetValue(i)->GetDisplayText(App.LanguageManager().get()), c.Rows[i]) << i;
+    }
+}
+
 TEST_F(ColumnDialogTest, OutOfRangeValuesAreSelectedAndKeepTheDialogOpen)
 {
     Column.Name = QStringLiteral("Level");
