@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,10 +28,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -92,22 +95,100 @@ QPixmap GeometryPicture(int Index)
     return pixmap;
 }
 
-// An integer field value of a record; a missing value or one that is no integer ends the reading.
-qint32 RecordInteger(const OleVariant &Value, const QString &Field)
+// The stored text of the number fields of a symbol-key table, record by record. A numeric field's text is read
+// from the file itself: the table reader turns "12a" into 12, and a key must be imported as written or not at all.
+struct TKeyDbfField {
+    char Type = 0;
+    int Offset = 0;
+    int Length = 0;
+};
+
+struct TKeyDbfRecord {
+    qint64 Number = 0; // the record's number in the file, from 1
+    QList<QByteArray> Texts;
+};
+
+// The DBF file of a table of a folder, by the table's name with any case of the name and of ".dbf".
+QString KeyDbfFile(const QString &Folder, const QString &Table)
 {
-    if (Value.IsNull() || Value.IsEmpty())
-        throw Exception(QStringLiteral("The field %1 has no value.").arg(Field));
-    if (Value.IsString()) {
-        qint32 number = 0;
-        if (!TryStrToInt(Value.AsString().trimmed(), number))
-            throw Exception(QStringLiteral("The value \"%1\" of the field %2 is no integer.").arg(Value.AsString(), Field));
-        return number;
+    const QFileInfoList files = QDir(Folder).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files)
+        if (file.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0
+            && file.completeBaseName().compare(Table, Qt::CaseInsensitive) == 0)
+            return file.filePath();
+    return QString();
+}
+
+// The fields named (case ignored) with their types, and the texts of those fields in every record that is not
+// marked deleted (the table reader leaves those out as well). A file whose layout does not hold together raises.
+QList<TKeyDbfRecord> ReadKeyDbfTexts(const QString &Path, const QStringList &Names, QList<TKeyDbfField> &Fields)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(
+            QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(Path), file.errorString()));
+    const QByteArray data = file.readAll();
+    const auto byte = [&data](qsizetype At) { return quint8(data.at(At)); };
+    const auto broken = [&Path]() {
+        return Exception(QStringLiteral("The file %1 is no readable DBF table.").arg(QDir::toNativeSeparators(Path)));
+    };
+    if (data.size() < 33)
+        throw broken();
+    const qint64 count = qint64(byte(4)) | qint64(byte(5)) << 8 | qint64(byte(6)) << 16 | qint64(byte(7)) << 24;
+    const int headerLength = byte(8) | byte(9) << 8;
+    const int recordLength = byte(10) | byte(11) << 8;
+    if (headerLength < 33 || headerLength > data.size() || recordLength < 1)
+        throw broken();
+    Fields = QList<TKeyDbfField>(Names.size());
+    QList<bool> found(Names.size(), false);
+    int offset = 1; // the deletion mark comes first
+    qsizetype at = 32;
+    for (; at + 32 <= headerLength && byte(at) != 0x0D; at += 32) {
+        const QByteArray rawName = data.mid(at, 11);
+        const QString name = QString::fromLatin1(rawName.left(rawName.indexOf('\0') >= 0 ? rawName.indexOf('\0') : 11));
+        const int length = byte(at + 16);
+        for (int i = 0; i < Names.size(); ++i)
+            if (!found[i] && Names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                found[i] = true;
+                Fields[i] = {char(byte(at + 11)), offset, length};
+            }
+        offset += length;
     }
-    try {
-        return Value.AsInteger();
-    } catch (const Exception &) {
-        throw Exception(QStringLiteral("The value of the field %1 is no integer.").arg(Field));
+    if (at >= headerLength || byte(at) != 0x0D || offset > recordLength)
+        throw broken();
+    for (int i = 0; i < Names.size(); ++i)
+        if (!found[i])
+            throw Exception(
+                QStringLiteral("The file %1 has no field %2.").arg(QDir::toNativeSeparators(Path), Names[i]));
+    if (headerLength + count * recordLength > data.size())
+        throw broken();
+    QList<TKeyDbfRecord> records;
+    for (qint64 r = 0; r < count; ++r) {
+        const qsizetype start = headerLength + r * recordLength;
+        if (data.at(start) == '*')
+            continue;
+        TKeyDbfRecord record;
+        record.Number = r + 1;
+        for (const TKeyDbfField &field : std::as_const(Fields))
+            record.Texts << data.mid(start + field.Offset, field.Length);
+        records << std::move(record);
     }
+    return records;
+}
+
+// A whole number as a field holds it: blanks around it, a sign, digits and, after a decimal point, zeros only.
+bool KeyWholeNumber(const QString &Text, qint32 &Number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?([0-9]+)(\\.0*)?$"));
+    const QRegularExpressionMatch match = pattern.match(Text);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const qint64 value = Text.left(match.capturedEnd(1)).toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return false;
+    Number = qint32(value);
+    return true;
 }
 
 } // namespace
@@ -452,12 +533,46 @@ bool TImportZDBFF::ReadZDBF()
                 const auto value = [this](const QString &Field) {
                     return FRecordset->Fields()->Item(OleVariant(Field))->Value();
                 };
-                for (FRecordset->MoveFirst(); !FRecordset->EOF_(); FRecordset->MoveNext()) {
+                // The numbers as the file stores them, record by record in the order the recordset gives them.
+                const QStringList numberFields{roleField[RoleCode], roleField[RoleColor], roleField[RoleSymbol]};
+                const QString file = KeyDbfFile(folder, tableName);
+                if (file.isEmpty())
+                    throw Exception(QStringLiteral("The file of the table %1 is not found in %2.")
+                                        .arg(tableName, QDir::toNativeSeparators(folder)));
+                QList<TKeyDbfField> numberDefs;
+                const QList<TKeyDbfRecord> stored = ReadKeyDbfTexts(file, numberFields, numberDefs);
+                qsizetype index = 0;
+                const auto integer = [&](int Field) {
+                    const TKeyDbfRecord &record = stored.at(index);
+                    QString text;
+                    if (numberDefs[Field].Type == 'C') {
+                        text = VarToStr(value(numberFields[Field])); // a text field: as the reader decodes it
+                    } else {
+                        text = QString::fromLatin1(record.Texts[Field]);
+                        text.replace(QChar(0), QLatin1Char(' '));
+                    }
+                    text = text.trimmed();
+                    if (!text.isEmpty() && text.count(QLatin1Char('*')) == text.size())
+                        text.clear(); // the stars a numeric field holds for no value
+                    const QString number = QString::number(record.Number);
+                    if (text.isEmpty())
+                        throw Exception(
+                            FormatMessage(Text(QStringLiteral("msImportZDBFNoValue")), {number, numberFields[Field]}));
+                    qint32 result = 0;
+                    if (!KeyWholeNumber(text, result))
+                        throw Exception(FormatMessage(Text(QStringLiteral("msImportZDBFNotInteger")),
+                                                      {number, text, numberFields[Field]}));
+                    return result;
+                };
+                for (FRecordset->MoveFirst(); !FRecordset->EOF_(); FRecordset->MoveNext(), ++index) {
+                    if (index >= stored.size())
+                        throw Exception(
+                            QStringLiteral("The table %1 gives more records than its file holds.").arg(tableName));
                     // Texts go into the project file: characters it cannot hold are left out.
                     const QString description = XMLStorableText(VarToStr(value(roleField[RoleName]))).trimmed();
-                    const qint32 code = RecordInteger(value(roleField[RoleCode]), roleField[RoleCode]);
-                    const qint32 color = RecordInteger(value(roleField[RoleColor]), roleField[RoleColor]);
-                    qint32 symbol = RecordInteger(value(roleField[RoleSymbol]), roleField[RoleSymbol]);
+                    const qint32 code = integer(0);
+                    const qint32 color = integer(1);
+                    qint32 symbol = integer(2);
                     const QString letter = VarToStr(value(roleField[RoleLetter]));
                     QString category, subcategory;
                     if (!roleField[RoleCategory].isEmpty())
@@ -495,6 +610,9 @@ bool TImportZDBFF::ReadZDBF()
                     new QListWidgetItem(table.GetName(), lbTabs);
                     Rows.push_back(std::move(row));
                 }
+                if (index != stored.size())
+                    throw Exception(
+                        QStringLiteral("The table %1 gives fewer records than its file holds.").arg(tableName));
                 if (Rows.empty())
                     failure = FormatMessage(Text(QStringLiteral("msImportZDBFNoRows")), {tableName});
             }

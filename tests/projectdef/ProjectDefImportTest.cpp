@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -96,6 +97,43 @@ protected:
 TImportZDBFF &Wizard(QDialog &Form)
 {
     return dynamic_cast<TImportZDBFF &>(Form);
+}
+
+// Writes a text into a field of a record (from 0) of a DBF file as the file stores it, right-aligned in the
+// field's width: what a numeric field holds when another program wrote it, beyond what GDAL writes.
+void PatchKeyDbfField(const QString &Path, int Record, const QByteArray &Field, const QByteArray &Text)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray data = file.readAll();
+    const auto word = [&data](int At) { return int(quint8(data.at(At))) | int(quint8(data.at(At + 1))) << 8; };
+    const int headerLength = word(8), recordLength = word(10);
+    int offset = 1;
+    for (int at = 32; quint8(data.at(at)) != 0x0D; at += 32) {
+        const int length = quint8(data.at(at + 16));
+        if (data.mid(at, 11).startsWith(Field + '\0')) {
+            ASSERT_LE(Text.size(), length);
+            const QByteArray stored = QByteArray(length - Text.size(), ' ') + Text;
+            data.replace(headerLength + Record * recordLength + offset, length, stored);
+            file.seek(0);
+            ASSERT_EQ(file.write(data), data.size());
+            return;
+        }
+        offset += length;
+    }
+    FAIL() << "no field " << Field.constData();
+}
+
+// Marks a record (from 0) of a DBF file deleted.
+void MarkKeyDbfRecordDeleted(const QString &Path, int Record)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray head = file.read(12);
+    const int headerLength = int(quint8(head.at(8))) | int(quint8(head.at(9))) << 8;
+    const int recordLength = int(quint8(head.at(10))) | int(quint8(head.at(11))) << 8;
+    ASSERT_TRUE(file.seek(headerLength + qint64(Record) * recordLength));
+    ASSERT_EQ(file.write("*", 1), 1);
 }
 
 } // namespace
@@ -256,6 +294,118 @@ TEST_F(ProjectDefImportTest, KeyTablesThatGiveNoRowSayWhy)
     for (const TMessageCall &m : script.messages())
         EXPECT_EQ(m.Icon, 16);
     EXPECT_EQ(RootChildren().size(), 0);
+}
+
+TEST_F(ProjectDefImportTest, KeyNumbersThatAreNoWholeNumbersAreRefusedNamingTheRecordAndTheValue)
+{
+    // The table (numeric or text code field), the record (from 0) and field given the stored text, and the record
+    // number, value and field the message names. The record marked deleted first holds a bad code that no one reads.
+    struct TCase {
+        OGRFieldType CodeType;
+        int Record;
+        QByteArray Field, Stored;
+        QString Number, Value;
+    };
+    const QList<TCase> cases = {
+        {OFTInteger, 2, "KOD_OBJEKT", "12a", "3", "12a"},
+        {OFTInteger, 1, "KOD_OBJEKT", "-", "2", "-"},
+        {OFTInteger, 1, "DISP_BARVA", "4.5", "2", "4.5"},
+        {OFTInteger, 2, "DISP_ZNAC", "1e3", "3", "1e3"},
+        {OFTInteger, 1, "DISP_ZNAC", "7 7", "2", "7 7"},
+        {OFTString, 2, "KOD_OBJEKT", "12a", "3", "12a"},
+        {OFTString, 1, "KOD_OBJEKT", "0x1F", "2", "0x1F"},
+    };
+    AddSymbolLibrary(QStringLiteral("Standard"), QStringLiteral("STDLIB"), {5}, {}, {});
+    QStringList files;
+    for (int i = 0; i < cases.size(); ++i) {
+        const TCase &c = cases[i];
+        const QString folder = Dir.filePath(QStringLiteral("bad%1").arg(i));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/znacky.dbf");
+        auto fields = KeyFields;
+        fields[0].second = c.CodeType;
+        WriteTestDbf(file, fields,
+                     {{"1", "B", "Deleted", "4", "5", ""}, {"2", "B", "Well", "4", "5", ""},
+                      {"3", "B", "Spring", "4", "5", ""}});
+        MarkKeyDbfRecordDeleted(file, 0);
+        PatchKeyDbfField(file, 0, "KOD_OBJEKT", "9z");
+        PatchKeyDbfField(file, c.Record, c.Field, c.Stored);
+        files << file;
+    }
+    TZnackyDBFF &editor = OpenEditor();
+    ModalScript script([&](QDialog &form) {
+        TImportZDBFF &wizard = Wizard(form);
+        for (const QString &file : files) {
+            setText(form, "eZDBFFile", file);
+            click(form, "btNext");
+            EXPECT_EQ(wizard.pg->currentIndex(), 0) << file.toStdString();
+            EXPECT_TRUE(wizard.Rows.empty()) << file.toStdString();
+            EXPECT_EQ(wizard.lbTabs->count(), 0);
+        }
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(ImportZDBFByDialog(&editor, &App, editor.RootNode));
+    ASSERT_EQ(script.messages().size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        const TCase &c = cases[i];
+        const QString detail = FormatMessage(ProjectDefText("msImportZDBFNotInteger"),
+                                             {c.Number, c.Value, QString::fromLatin1(c.Field)});
+        EXPECT_EQ(script.messages().at(i).Text,
+                  FormatMessage(ProjectDefText("msImportZDBFReadError"), {QStringLiteral("znacky"), detail}))
+            << i;
+        EXPECT_EQ(script.messages().at(i).Icon, 16);
+    }
+    EXPECT_EQ(RootChildren().size(), 0);
+    EXPECT_EQ(App.Cursors, 0);
+}
+
+TEST_F(ProjectDefImportTest, KeyNumbersAreReadAsStoredPastDeletedRecords)
+{
+    // A deleted record with a bad code is passed over; a code written with zero decimals and blank or star-filled
+    // numbers are read as such (no value names the record).
+    AddSymbolLibrary(QStringLiteral("Standard"), QStringLiteral("STDLIB"), {5, 6}, {}, {});
+    const QString file = Dir.filePath(QStringLiteral("znacky.dbf"));
+    WriteTestDbf(file, KeyFields,
+                 {{"1", "B", "Old", "4", "5", ""},
+                  {"2", "B", "Well", "4", "5", ""},
+                  {"3", "B", "Spring", "4", "6", ""}});
+    MarkKeyDbfRecordDeleted(file, 0);
+    PatchKeyDbfField(file, 0, "KOD_OBJEKT", "12a");
+    PatchKeyDbfField(file, 1, "KOD_OBJEKT", "+21.00");
+    PatchKeyDbfField(file, 2, "DISP_ZNAC", "-0006");
+    TZnackyDBFF &editor = OpenEditor();
+    ModalScript script([&](QDialog &form) {
+        setText(form, "eZDBFFile", file);
+        click(form, "btNext");
+        TImportZDBFF &wizard = Wizard(form);
+        ASSERT_EQ(wizard.Rows.size(), 2u);
+        EXPECT_EQ(wizard.Rows[0].Table->GetName(), QStringLiteral("B0021"));
+        EXPECT_EQ(wizard.Rows[0].Table->Description, QStringLiteral("Well"));
+        EXPECT_EQ(wizard.Rows[1].Table->GetName(), QStringLiteral("B0003"));
+        EXPECT_EQ(wizard.Rows[1].Table->Symbol, -6);
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(ImportZDBFByDialog(&editor, &App, editor.RootNode));
+    EXPECT_TRUE(script.messages().isEmpty());
+
+    // A field with no value (blanks, or the stars of a numeric field) names its record.
+    for (const QByteArray &stored : {QByteArray("      "), QByteArray("******")}) {
+        PatchKeyDbfField(file, 2, "DISP_BARVA", stored);
+        TZnackyDBFF &again = OpenEditor();
+        ModalScript none([&](QDialog &form) {
+            setText(form, "eZDBFFile", file);
+            click(form, "btNext");
+            EXPECT_TRUE(Wizard(form).Rows.empty());
+            click(form, "btCancel");
+        });
+        EXPECT_FALSE(ImportZDBFByDialog(&again, &App, again.RootNode));
+        ASSERT_EQ(none.messages().size(), 1);
+        const QString detail =
+            FormatMessage(ProjectDefText("msImportZDBFNoValue"), {QStringLiteral("3"), QStringLiteral("DISP_BARVA")});
+        EXPECT_EQ(none.messages().at(0).Text,
+                  FormatMessage(ProjectDefText("msImportZDBFReadError"), {QStringLiteral("znacky"), detail}))
+            << stored.constData();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
