@@ -674,6 +674,43 @@ TEST_F(ProjectDefEditorTest, SaveRefusesColumnsNamedAlikeWithoutRegardToCase)
     EXPECT_TRUE(form.Editing);
 }
 
+TEST_F(ProjectDefEditorTest, TheColumnDialogRefusesANameItsTableHasWithoutRegardToCase)
+{
+    TTableDef_ *table = App.Definition.AddFreeTable(3, false, OleVariant::FromString("Parcels"));
+    table->SetNameIsNumber(false);
+    table->Append(MakeColumn(QStringLiteral("AREA_M2"), 3, 4));
+    TZnackyDBFF &form = Open();
+    Select(QStringLiteral("Parcels"));
+
+    // A new column: the table's name in other case is refused, another name passes.
+    ModalScript added([](QDialog &dialog) {
+        setText(dialog, "cbColName", QStringLiteral("area_m2"));
+        click(dialog, "btOK");
+        EXPECT_TRUE(dialog.isVisible());
+        setText(dialog, "cbColName", QStringLiteral("AREA_M3"));
+        click(dialog, "btOK");
+    });
+    form.acNewColumn->trigger();
+    ASSERT_EQ(added.messages().size(), 1);
+    EXPECT_EQ(added.messages().at(0).Text, FormatMessage(Lang("msZDBFDuplicateColumn"), {QStringLiteral("area_m2")}));
+    ASSERT_EQ(form.SelectedColumns()->Count(), 2);
+    EXPECT_EQ(form.SelectedColumns()->GetItem(1)->Name, QStringLiteral("AREA_M3"));
+
+    // An edited column may keep its own name in other case, not take another's.
+    ModalScript edited([](QDialog &dialog) {
+        setText(dialog, "cbColName", QStringLiteral("Area_M3"));
+        click(dialog, "btOK");
+        EXPECT_TRUE(dialog.isVisible());
+        setText(dialog, "cbColName", QStringLiteral("Area_M2"));
+        click(dialog, "btOK");
+    });
+    form.lvCols->setCurrentItem(form.lvCols->topLevelItem(0));
+    form.acEditC->trigger();
+    ASSERT_EQ(edited.messages().size(), 1);
+    EXPECT_EQ(edited.messages().at(0).Text, FormatMessage(Lang("msZDBFDuplicateColumn"), {QStringLiteral("Area_M3")}));
+    EXPECT_EQ(form.SelectedColumns()->GetItem(0)->Name, QStringLiteral("Area_M2"));
+}
+
 TEST_F(ProjectDefEditorTest, SortKeysOrderEveryLevel)
 {
     TDatabaseDef_ *database = App.Definition.AddDatabase(QStringLiteral("b.gpkg"));
