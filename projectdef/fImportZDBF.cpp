@@ -108,14 +108,16 @@ struct TKeyDbfRecord {
     QList<QByteArray> Texts;
 };
 
-// The DBF file of a table of a folder, by the table's name with any case of the name and of ".dbf".
+// The DBF file of a table of a folder: the table's name as it stands before any case of ".dbf", then the name
+// in any case.
 QString KeyDbfFile(const QString &Folder, const QString &Table)
 {
-    const QFileInfoList files = QDir(Folder).entryInfoList(QDir::Files);
-    for (const QFileInfo &file : files)
-        if (file.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0
-            && file.completeBaseName().compare(Table, Qt::CaseInsensitive) == 0)
-            return file.filePath();
+    const QFileInfoList files = QDir(Folder).entryInfoList(QDir::Files, QDir::Name);
+    for (Qt::CaseSensitivity nameCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (const QFileInfo &file : files)
+            if (file.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0
+                && file.completeBaseName().compare(Table, nameCase) == 0)
+                return file.filePath();
     return QString();
 }
 
