@@ -106,7 +106,8 @@ bool ReadTypeAttributes(const QDomElement &Element, quint8 &Scale, qint32 &Preci
 {
     bool ok = true;
     qint32 number = 0;
-    if (ReadInt(Element, QStringLiteral("Scale"), number))
+    // A scale is one byte: a larger or negative one is not cut to its low byte.
+    if (ReadInt(Element, QStringLiteral("Scale"), number) && number >= 0 && number <= 0xFF)
         Scale = quint8(number);
     else
         ok = false;
@@ -136,6 +137,34 @@ void ForEachChildNamed(const QDomElement &Element, const QString &Name, Visit V)
         if (AnsiSameText(child.tagName(), Name))
             V(child);
 }
+
+// True when the element holds only the attributes and child elements this version reads: attributes and, with
+// Once, children by their names as written, each child at most once; without Once, children of the one name
+// Children holds in any case (the items of a list), as many as there are.
+bool RestrictionPartsKnown(const QDomElement &Element, const QStringList &Attributes, const QStringList &Children,
+                           bool Once)
+{
+    const QDomNamedNodeMap map = Element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        if (!Attributes.contains(map.item(i).nodeName()))
+            return false;
+    QStringList seen;
+    for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (!Once) {
+            if (Children.size() != 1 || !AnsiSameText(tag, Children.first()))
+                return false;
+            continue;
+        }
+        if (!Children.contains(tag) || seen.contains(tag))
+            return false;
+        seen << tag;
+    }
+    return true;
+}
+
+const QStringList RestrictionItemAttributes = {QStringLiteral("Scale"), QStringLiteral("Precision"),
+                                               QStringLiteral("Type")};
 
 bool ReadDouble(const QString &Text, double &Value)
 {
@@ -787,9 +816,19 @@ template<class TItem>
 bool TColumnItemsDef_<TItem>::LoadFromXML(const QDomElement &Element)
 {
     CaseSensitive = HasText(Element, QStringLiteral("CaseSensitive"));
-    ForEachChildNamed(Element, TItem::ElementName,
-                      [this](const QDomElement &Child) { Append(TItem::CreateFromXML(Child)); });
-    return true;
+    // Every item is taken with what it read; the answer says whether the list read whole: every item read, and
+    // nothing in the list or its items that this version does not read.
+    const QStringList itemChildren = TItem::ElementName == TColumnValueDef_::ElementName
+                                         ? QStringList{QStringLiteral("Value")}
+                                         : QStringList{QStringLiteral("LeftValue"), QStringLiteral("RightValue")};
+    bool whole = RestrictionPartsKnown(Element, {QStringLiteral("CaseSensitive")}, {TItem::ElementName}, false);
+    ForEachChildNamed(Element, TItem::ElementName, [&](const QDomElement &Child) {
+        auto item = std::make_unique<TItem>();
+        if (!item->LoadFromXML(Child) || !RestrictionPartsKnown(Child, RestrictionItemAttributes, itemChildren, true))
+            whole = false;
+        Append(std::move(item));
+    });
+    return whole;
 }
 
 template<class TItem>
@@ -899,7 +938,7 @@ void TColumnExpressionDef_::Assign(const TColumRestrictsDef_ &Other)
 bool TColumnExpressionDef_::LoadFromXML(const QDomElement &Element)
 {
     Expression = GetAttributeText(Element, QStringLiteral("Expression"), QString());
-    return true;
+    return RestrictionPartsKnown(Element, {QStringLiteral("Expression")}, {}, true);
 }
 
 void TColumnExpressionDef_::SaveToXML(QDomElement Parent) const

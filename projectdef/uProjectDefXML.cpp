@@ -210,21 +210,28 @@ bool TColumnDef_::LoadFromXML(const QDomElement &Element)
     Precision = precision;
     Size = size & 0xFF;
     Restriction.reset();
-    // The first restriction is the column's; a second one and any other element are kept as read.
+    // The first restriction is the column's; a second one and any other element are kept as read. A first one
+    // that does not read whole (an item that cannot be read, a part this version does not know) is kept as read
+    // too, and the column has none in use.
+    bool restricted = false;
     for (QDomElement child = Element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (Restriction) {
+        std::unique_ptr<TColumRestrictsDef_> restriction;
+        if (!restricted) {
+            if (AnsiSameText(tag, TColumnValueDef_::ListElementName))
+                restriction = std::make_unique<TColumnValuesDef_>(Type);
+            else if (AnsiSameText(tag, TColumnIntervalDef_::ListElementName))
+                restriction = std::make_unique<TColumnIntervalsDef_>(Type);
+            else if (AnsiSameText(tag, QStringLiteral("ExpressDef")))
+                restriction = std::make_unique<TColumnExpressionDef_>(Type);
+        }
+        if (!restriction) {
             Unread.KeepElement(child);
             continue;
         }
-        if (AnsiSameText(tag, TColumnValueDef_::ListElementName))
-            Restriction = TColumnValuesDef_::CreateFromXML(child);
-        else if (AnsiSameText(tag, TColumnIntervalDef_::ListElementName))
-            Restriction = TColumnIntervalsDef_::CreateFromXML(child);
-        else if (AnsiSameText(tag, QStringLiteral("ExpressDef")))
-            Restriction = TColumnExpressionDef_::CreateFromXML(child);
-        if (Restriction)
-            Restriction->ColumnType = Type;
+        restricted = true;
+        if (restriction->LoadFromXML(child))
+            Restriction = std::move(restriction);
         else
             Unread.KeepElement(child);
     }

@@ -361,6 +361,94 @@ TEST(ProjectDefXML, WhatCannotBeReadIsWrittenBackAndNamedOnce)
     EXPECT_EQ(CanonicalXml(WriteDefinition(again, second)), CanonicalXml(written));
 }
 
+TEST(ProjectDefXML, ARestrictionThatDoesNotReadWholeIsKeptAsReadAndNamed)
+{
+    // Each restriction below holds something this version cannot read or does not know: it is not the column's
+    // restriction, it is written back as read and named once. A readable restriction after it is kept as well.
+    const char *const unreadable[] = {
+        "<ValuesDef><ValueDef Type=\"2\"><Value dtv=\"2\" Value=\"99999\"/></ValueDef></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"3\"><Value dtv=\"3\" Value=\"5\"/></ValueDef>"
+        "<ValueDef Type=\"3\"><Value dtv=\"3\" Value=\"abc\"/></ValueDef></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"x\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"131\" Scale=\"300\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"3\"/></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"3\"><Value dtv=\"3\" Value=\"5\"/><Value dtv=\"3\" Value=\"6\"/></ValueDef>"
+        "</ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"3\" Unit=\"m\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>",
+        "<ValuesDef Sorted=\"1\"><ValueDef Type=\"3\"><Value dtv=\"3\" Value=\"5\"/></ValueDef></ValuesDef>",
+        "<ValuesDef><ValueDef Type=\"3\"><Value dtv=\"3\" Value=\"5\"/></ValueDef><Note>n</Note></ValuesDef>",
+        "<IntervalsDef><IntervalDef Type=\"3\"><LeftValue dtv=\"3\" Value=\"1\"/></IntervalDef></IntervalsDef>",
+        "<IntervalsDef><IntervalDef Type=\"3\"><LeftValue dtv=\"3\" Value=\"1\"/>"
+        "<RightValue dtv=\"3\" Value=\"z\"/></IntervalDef></IntervalsDef>",
+        "<ExpressDef Expression=\"[A] &gt; 1\" Language=\"sql\"/>",
+        "<ExpressDef Expression=\"[A] &gt; 1\"><Part/></ExpressDef>",
+    };
+    const QString readable = QStringLiteral("<ExpressDef Expression=\"[B]\"/>");
+    for (const char *restriction : unreadable) {
+        SCOPED_TRACE(restriction);
+        const QString xml = QStringLiteral("<ProjectDef><TableDef Name=\"t\" Geometry=\"1\">"
+                                           "<ColumnDef Name=\"A\" Type=\"3\" Precision=\"4\" Size=\"0\">%1%2</ColumnDef>"
+                                           "</TableDef></ProjectDef>")
+                                .arg(QLatin1String(restriction), readable);
+        QDomDocument doc;
+        TProjectDef_ def;
+        ASSERT_TRUE(def.LoadFromXML(Parse(doc, xml), nullptr));
+        ASSERT_EQ(def.Count(), 1);
+        const TColumnDef_ *column = def.AsTableDef(0)->GetColumn(0);
+        ASSERT_TRUE(column);
+        EXPECT_EQ(column->GetRestrictionKind(), 1) << "no restriction in use";
+        QDomDocument own;
+        const QString tag = Parse(own, QLatin1String(restriction)).tagName();
+        EXPECT_EQ(def.UnreadNotes, QStringList{QStringLiteral("ColumnDef t.A: <%1>, <ExpressDef>").arg(tag)});
+
+        // Written back as read, and read again the same way.
+        QDomDocument first;
+        const QDomElement written = WriteDefinition(def, first);
+        const QDomElement columnElement = written.firstChildElement().firstChildElement();
+        EXPECT_EQ(CanonicalXml(columnElement.firstChildElement()), CanonicalXml(QString::fromLatin1(restriction)));
+        EXPECT_EQ(CanonicalXml(columnElement.lastChildElement()), CanonicalXml(readable));
+        TProjectDef_ again;
+        ASSERT_TRUE(again.LoadFromXML(written, nullptr));
+        QDomDocument second;
+        EXPECT_EQ(CanonicalXml(WriteDefinition(again, second)), CanonicalXml(written));
+    }
+
+    // What this version writes reads whole, items named in any case included.
+    TTableDef_ table(1, false, OleVariant::FromI4(1));
+    auto values = std::make_unique<TColumnValuesDef_>(131);
+    values->CaseSensitive = true;
+    for (double v : {2.5, 3.75}) {
+        AddAllowedValue(*values, OleVariant::FromDouble(v), 131, 10);
+        values->GetValue(values->Count() - 1)->Scale = 255;
+    }
+    std::unique_ptr<TColumnDef_> valued = MakeColumn(QStringLiteral("V"), 131, 10, 2);
+    valued->Restriction = std::move(values);
+    table.Append(std::move(valued));
+    auto intervals = std::make_unique<TColumnIntervalsDef_>(3);
+    AddAllowedInterval(*intervals, 3, OleVariant::FromI4(1), OleVariant::FromI4(9));
+    AddAllowedInterval(*intervals, 3, OleVariant::FromI4(20), OleVariant::FromI4(30));
+    intervals->GetInterval(0)->LeftIsMin = true;
+    intervals->GetInterval(0)->RightClosed = true;
+    std::unique_ptr<TColumnDef_> ranged = MakeColumn(QStringLiteral("R"), 3, 4);
+    ranged->Restriction = std::move(intervals);
+    table.Append(std::move(ranged));
+    auto expression = std::make_unique<TColumnExpressionDef_>(3);
+    expression->Expression = QStringLiteral("[R] > 1");
+    std::unique_ptr<TColumnDef_> checked = MakeColumn(QStringLiteral("E"), 3, 4);
+    checked->Restriction = std::move(expression);
+    table.Append(std::move(checked));
+    QDomDocument doc;
+    QDomElement tableElement = WriteTable(table, doc);
+    tableElement.firstChildElement().firstChildElement().firstChildElement().setTagName(QStringLiteral("valuedef"));
+    const std::unique_ptr<TTableDef_> back = TTableDef_::CreateFromXML(tableElement, nullptr, {});
+    ASSERT_EQ(back->Count(), 3);
+    EXPECT_EQ(back->GetColumn(0)->GetRestrictionKind(), 3);
+    EXPECT_EQ(back->GetColumn(1)->GetRestrictionKind(), 2);
+    EXPECT_EQ(back->GetColumn(2)->GetRestrictionKind(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(back->GetColumn(i)->Unread.IsEmpty()) << i;
+}
+
 TEST(ProjectDefXML, WholeDefinitionRoundTrip)
 {
     TProjectDef_ def;
