@@ -546,15 +546,17 @@ bool TImportZDBFF::ReadZDBF()
                 qsizetype index = 0;
                 const auto integer = [&](int Field) {
                     const TKeyDbfRecord &record = stored.at(index);
+                    const char type = numberDefs[Field].Type;
+                    const bool numeric = type == 'N' || type == 'F';
                     QString text;
-                    if (numberDefs[Field].Type == 'C') {
-                        text = VarToStr(value(numberFields[Field])); // a text field: as the reader decodes it
-                    } else {
+                    if (numeric) {
                         text = QString::fromLatin1(record.Texts[Field]);
                         text.replace(QChar(0), QLatin1Char(' '));
+                    } else {
+                        text = VarToStr(value(numberFields[Field])); // a text field: as the reader decodes it
                     }
                     text = text.trimmed();
-                    if (!text.isEmpty() && text.count(QLatin1Char('*')) == text.size())
+                    if (numeric && !text.isEmpty() && text.count(QLatin1Char('*')) == text.size())
                         text.clear(); // the stars a numeric field holds for no value
                     const QString number = QString::number(record.Number);
                     if (text.isEmpty())
