@@ -2,6 +2,7 @@
 
 #include "automation/uAutomationHost.h"
 #include "automation/uMirel32Auto.h"
+#include "automation/uMirelAtlas.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outsidedraw/uMapDraw.h"
@@ -127,6 +128,11 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
                                          .arg(block->Size())
                                          .arg(qint64(n) + 4)
                                    : block->ErrorString());
+            return;
+        }
+        QString room;
+        if (!BackSharedBytes(block->data(), block->Size(), room)) {
+            refuse(QStringLiteral("a bitmap of %1 x %2 pixels is not published: %3").arg(bmpWidth).arg(bmpHeight).arg(room));
             return;
         }
         // The file is written straight into the block, after its length.

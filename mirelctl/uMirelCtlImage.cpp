@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QLocale>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtEndian>
 
 namespace {
@@ -154,6 +156,15 @@ int TMirelCtl::AtlasImage(const QStringList &Arguments, QTextStream &Out, QTextS
     const QString file = Arguments[3];
     if (!CheckImageFile(file, Err))
         return 2;
+    // The block is a file of the runtime folder, which must have room for it.
+    const QString folder = PrivateRuntimeFolder();
+    if (const qint64 available = folder.isEmpty() ? -1 : QStorageInfo(folder).bytesAvailable();
+        available >= 0 && size > available) {
+        Err << "mirelctl: image atlas: a bitmap of " << width << " x " << height << " pixels at " << bits
+            << " bits needs " << QLocale::c().formattedDataSize(size) << " in the runtime folder " << folder
+            << ", which has " << QLocale::c().formattedDataSize(available) << " free\n";
+        return 1;
+    }
     // The block is ours for the whole exchange: the program opens it during the call only.
     TSharedMemory block;
     if (!block.CreateOrOpen(ATLAS_BLOCK_NAME, qint32(size)) || block.Size() < size) {
