@@ -443,14 +443,19 @@ HRESULT TAutoObject::HandleException() const
     } catch (...) {
         message = SysErrorMessage(E_UNEXPECTED);
     }
+    SetFailureReason(message, helpContext);
+    return code;
+}
+
+void TAutoObject::SetFailureReason(const QString &Description, quint32 HelpContext) const
+{
     TErrorInfo info;
     info.IID = Factory().DefaultInterface().IID;
     info.Source = Factory().ProgID();
-    info.Description = message;
+    info.Description = Description;
     info.HelpFile = ServerHelpFile();
-    info.HelpContext = helpContext;
+    info.HelpContext = HelpContext;
     SetErrorInfo(info);
-    return code;
 }
 
 void TAutoObject::RaiseNoOwner() const

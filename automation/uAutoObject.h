@@ -304,6 +304,10 @@ public:
     // Turns the exception being handled into the member's failure code and sets the thread's error information:
     // the exception's own code when it carries a negative result code, else E_UNEXPECTED.
     HRESULT HandleException() const;
+    // Sets the thread's error information of a member of this object to Description. A member that answers a
+    // failure code in its result (RetValue) and sets the reason here has that reason carried with the code to a
+    // client on the bus, as the failure of the call.
+    void SetFailureReason(const QString &Description, quint32 HelpContext = 0) const;
 
     // Runs a member's body: a body that returns nothing answers S_OK, one that returns an HRESULT answers it; an
     // exception becomes the failure code of HandleException.

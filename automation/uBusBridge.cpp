@@ -796,6 +796,17 @@ void TBusBridge::HandleMemberCall(TCall &Call, const ComPtr<IUnknown> &Object, c
         Call.Failure(hr, FailureText(hr));
         return;
     }
+    // A failure code in the result that comes with its reason (the member set the error information) is answered
+    // as the call's failure, so that the reason reaches the client with the code; without a reason the code is the
+    // member's answer as it stands.
+    if (const TParamDesc *retval = Member.RetVal(); retval && retval->Type.Kind == TVarKind::HRESULT) {
+        const HRESULT answer = HRESULT(result.IsNumeric() ? result.AsInteger() : 0);
+        TErrorInfo info;
+        if (FAILED(answer) && GetErrorInfo(info) && !info.Description.isEmpty()) {
+            Call.Failure(answer, info.Description);
+            return;
+        }
+    }
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         const TParamDesc &param = Member.Params[size_t(i)];

@@ -2,6 +2,7 @@
 
 #include "automation/uAutomationHost.h"
 #include "automation/uMirel32Auto.h"
+#include "automation/uMirelAtlas.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outsidedraw/uMapDraw.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -66,28 +68,39 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
             return;
         }
         closeLastDrawFile();
+        // A refusal is logged, and its reason goes with RetValue to the client.
+        const auto refuse = [this](const QString &Why) {
+            LogConnector(QStringLiteral("drawMapWindowContent: ") + Why);
+            SetFailureReason(QStringLiteral("drawMapWindowContent: ") + Why);
+        };
         // An extent with no area shows nothing (NaN is refused with it).
         if (!(HSize > 0) || !(VSize > 0)) {
-            LogConnector(QStringLiteral("drawMapWindowContent: the extent %1 x %2 is empty; HSize and VSize must be "
-                                        "above 0")
-                             .arg(HSize)
-                             .arg(VSize));
+            refuse(QStringLiteral("the extent %1 x %2 is empty; HSize and VSize must be above 0").arg(HSize).arg(VSize));
             return;
         }
-        // A bitmap of a size a BMP file of 2 GB can hold.
-        if (bmpWidth <= 0 || bmpHeight <= 0 || qint64(bmpWidth) * bmpHeight * 4 + 58 > std::numeric_limits<qint32>::max()) {
-            LogConnector(QStringLiteral("drawMapWindowContent: no bitmap of %1 x %2 pixels; %3")
-                             .arg(bmpWidth)
-                             .arg(bmpHeight)
-                             .arg(bmpWidth <= 0 || bmpHeight <= 0 ? QStringLiteral("the width and height must be above 0")
-                                                                  : QStringLiteral("a BMP file cannot hold it")));
+        if (bmpWidth <= 0 || bmpHeight <= 0) {
+            refuse(QStringLiteral("no bitmap of %1 x %2 pixels; the width and height must be above 0")
+                       .arg(bmpWidth)
+                       .arg(bmpHeight));
+            return;
+        }
+        // The block holds a BMP file (54 bytes of headers, 4 bytes a pixel) after its length, within 2 GB.
+        constexpr qint64 maxPixels = (qint64(std::numeric_limits<qint32>::max()) - 4 - 54) / 4;
+        if (qint64(bmpWidth) * bmpHeight > maxPixels) {
+            const qint64 side = qint64(std::sqrt(double(maxPixels)));
+            refuse(QStringLiteral("a bitmap of %1 x %2 pixels is too large: the image block holds a BMP file of at "
+                                  "most %3 pixels (2 GB at 4 bytes a pixel, %4 x %4 for a square)")
+                       .arg(bmpWidth)
+                       .arg(bmpHeight)
+                       .arg(maxPixels)
+                       .arg(side));
             return;
         }
         // A bitmap larger than memory allows is refused before any of it is touched.
         QString why;
         QImage bitmap = NewMapBitmap(bmpWidth, bmpHeight, Qt::white, why, QImage::Format_RGB32);
         if (bitmap.isNull()) {
-            LogConnector(QStringLiteral("drawMapWindowContent: ") + why);
+            refuse(why);
             return;
         }
         qint32 drawn = 1;
@@ -97,8 +110,10 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
                                       bmpHeight, scale, dpi, dpi);
         }
         // A failed drawing is not published as a map.
-        if (drawn != 0)
+        if (drawn != 0) {
+            refuse(QStringLiteral("the map window was not drawn (result %1; the log names the cause)").arg(drawn));
             return;
+        }
         const qint64 size = Bmp32Size(bitmap);
         if (size <= 0 || size > std::numeric_limits<qint32>::max() - 4)
             return;
@@ -106,15 +121,25 @@ HRESULT TMRCartoConnector::drawMapWindowContent(qint32 Flags, qint32 mapWindowID
         fileSize = quint32(n) + 4;
         auto block = std::make_unique<TSharedMemory>();
         if (!block->CreateOrOpen(CARTO_BLOCK_NAME, n + 4) || block->Size() < n + 4) {
-            LogConnector(block->IsOpen() ? QStringLiteral("the block \"%1\" is too small").arg(CARTO_BLOCK_NAME)
-                                         : block->ErrorString());
+            // Another holder keeps a block of the name with its earlier size until it closes it.
+            refuse(block->IsOpen() ? QStringLiteral("the block \"%1\" another holder keeps open has %2 bytes, fewer "
+                                                    "than the %3 of this image")
+                                         .arg(CARTO_BLOCK_NAME)
+                                         .arg(block->Size())
+                                         .arg(qint64(n) + 4)
+                                   : block->ErrorString());
+            return;
+        }
+        QString room;
+        if (!BackSharedBytes(block->data(), block->Size(), room)) {
+            refuse(QStringLiteral("a bitmap of %1 x %2 pixels is not published: %3").arg(bmpWidth).arg(bmpHeight).arg(room));
             return;
         }
         // The file is written straight into the block, after its length.
         quint32 length = 0;
         qToLittleEndian<quint32>(quint32(n), &length);
         if (!block->Write(0, &length, 4) || !WriteBmp32(bitmap, block->data() + 4, qint64(block->Size()) - 4)) {
-            LogConnector(QStringLiteral("the BMP file could not be written into \"%1\"").arg(CARTO_BLOCK_NAME));
+            refuse(QStringLiteral("the BMP file could not be written into \"%1\"").arg(CARTO_BLOCK_NAME));
             return;
         }
         FBlock = std::move(block);

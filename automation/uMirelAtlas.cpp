@@ -5,17 +5,25 @@
 #include "mapwindows/uMapWindow.h"
 #include "platform/uClock.h"
 #include "platform/uMessageBus.h"
+#include "platform/uPlatformLog.h"
 #include "platform/uSharedMemory.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QWidget>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +53,9 @@ void ReverseRows(uchar *Pixels, qint64 Stride, qint32 Rows)
     }
 }
 
-// Runs Draw with a painter over the pixels of the client's block: 1 when the block does not exist or its header
-// does not describe it, else what Draw answers. The block is held only during the call.
+// Runs Draw with a painter over the pixels of the client's block: 1 when the block does not exist, its header
+// does not describe it or the runtime folder has no room for its pixels, else what Draw answers. The block is held
+// only during the call.
 template<class F> HRESULT DrawIntoClientBlock(F &&Draw)
 {
     TSharedMemory block;
@@ -55,6 +64,15 @@ template<class F> HRESULT DrawIntoClientBlock(F &&Draw)
     const TAtlasHeader header = TAtlasHeader::Read(block.ReadBytes(0, 44));
     if (!header.Fits(block.Size()))
         return 1;
+    QString why;
+    if (!BackSharedBytes(block.data(), block.Size(), why)) {
+        PlatformLog(16, QStringLiteral("IMirelAtlas"),
+                    QStringLiteral("the bitmap of %1 x %2 pixels is not drawn: %3")
+                        .arg(header.Width)
+                        .arg(header.Rows())
+                        .arg(why));
+        return 1;
+    }
     uchar *pixels = reinterpret_cast<uchar *>(block.data()) + 44;
     QImage image(pixels, header.Width, header.Rows(), qsizetype(header.Stride()), AtlasFormat(header.BitCount));
     if (image.isNull())
@@ -104,6 +122,37 @@ protected:
 };
 
 } // namespace
+
+bool BackSharedBytes(char *Data, qint64 Size, QString &Why)
+{
+    Why.clear();
+    if (!Data || Size <= 0)
+        return true;
+    const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr start = quintptr(Data) & ~(page - 1);
+    const size_t length = size_t(quintptr(Data) - start) + size_t(Size);
+    // What the folder has free before the pages take it (for the reason).
+    const QString folder = PrivateRuntimeFolder();
+    const qint64 available = folder.isEmpty() ? -1 : QStorageInfo(folder).bytesAvailable();
+#ifdef MADV_POPULATE_WRITE
+    // Each page is faulted in for writing now: the kernel answers an error where the write would have been a bus
+    // error.
+    if (::madvise(reinterpret_cast<void *>(start), length, MADV_POPULATE_WRITE) == 0)
+        return true;
+    const int err = errno;
+#else
+    const int err = ENOSYS;
+#endif
+    if (err == EINVAL || err == ENOSYS)
+        return true; // a kernel that cannot populate: written as before
+    const QLocale c = QLocale::c();
+    Why = QStringLiteral("the shared block of %1 has no room in the runtime folder %2 (%3 free there)")
+              .arg(c.formattedDataSize(Size), QDir::toNativeSeparators(folder),
+                   available < 0 ? QStringLiteral("?") : c.formattedDataSize(available));
+    if (err != EFAULT) // EFAULT: a page the file cannot hold
+        Why += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TMirelAtlas

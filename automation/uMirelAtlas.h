@@ -31,6 +31,11 @@ public:
                                           qint32 LogPixelsH, qint32 LogPixelsV, HRESULT &RetValue) = 0;
 };
 
+// Backs every page of a shared block's bytes [Data, Data + Size) with memory before they are written: a block is a
+// file of the runtime folder, and a write into a page its file system has no room for would end the program. False,
+// with why, when the folder has no room for them; true where the system cannot tell beforehand.
+bool BackSharedBytes(char *Data, qint64 Size, QString &Why);
+
 // The result of the window member without a map window.
 constexpr HRESULT ATLAS_E_NOMAPWINDOW = HRESULT(0x88008901u);
 

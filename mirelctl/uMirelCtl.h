@@ -121,6 +121,10 @@ QString CtlValueText(const QVariant &Value);
 // Cuts a line of "mirelctl -" into words (blanks separate; double quotes keep blanks, \" and \\ inside them).
 QStringList SplitCtlLine(const QString &Line, bool &Ok);
 
+// The most rows of an atlas bitmap the program draws into (a header with more is refused; "image atlas" refuses
+// such a height before it asks).
+constexpr qint32 AtlasMaxRows = 32767;
+
 // The client: one connection, the description read once, the variables of a script.
 class TMirelCtl {
 public:

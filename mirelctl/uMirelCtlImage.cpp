@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QLocale>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtEndian>
 
 namespace {
@@ -131,19 +133,37 @@ int TMirelCtl::AtlasImage(const QStringList &Arguments, QTextStream &Out, QTextS
     qint32 width = 0, height = 0, bits = 0;
     double scale = 0;
     if (!ToInt(Arguments[0], width) || !ToInt(Arguments[1], height) || !ToInt(Arguments[2], bits)
-        || (Arguments.size() > 4 && !ToDouble(Arguments[4], scale)) || width <= 0 || height <= 0 || height > 32767
+        || (Arguments.size() > 4 && !ToDouble(Arguments[4], scale)) || width <= 0 || height <= 0
         || (bits != 16 && bits != 24 && bits != 32)) {
         Err << "mirelctl: image atlas needs a width and height above 0, 16, 24 or 32 bits and a number as scale\n";
+        return 2;
+    }
+    // What the program draws into: a header of at most AtlasMaxRows rows, in a block of at most 2 GB.
+    if (height > AtlasMaxRows) {
+        Err << "mirelctl: image atlas: a bitmap of " << width << " x " << height << " pixels is refused: the program "
+            << "draws an atlas bitmap of at most " << AtlasMaxRows << " rows\n";
+        return 2;
+    }
+    const TAtlasHeader header = TAtlasHeader::Read(TAtlasHeader::Make(width, -height, quint16(bits)));
+    const qint64 size = 44 + header.Stride() * header.Rows();
+    if (size > std::numeric_limits<qint32>::max()) {
+        Err << "mirelctl: image atlas: a bitmap of " << width << " x " << height << " pixels at " << bits
+            << " bits takes " << size << " bytes with its header, more than the " << std::numeric_limits<qint32>::max()
+            << " bytes a shared block holds (at most " << (std::numeric_limits<qint32>::max() - 44) / header.Stride()
+            << " rows of " << width << " pixels)\n";
         return 2;
     }
     const QString file = Arguments[3];
     if (!CheckImageFile(file, Err))
         return 2;
-    const TAtlasHeader header = TAtlasHeader::Read(TAtlasHeader::Make(width, -height, quint16(bits)));
-    const qint64 size = 44 + header.Stride() * header.Rows();
-    if (size > std::numeric_limits<qint32>::max()) {
-        Err << "mirelctl: the bitmap is too large\n";
-        return 2;
+    // The block is a file of the runtime folder, which must have room for it.
+    const QString folder = PrivateRuntimeFolder();
+    if (const qint64 available = folder.isEmpty() ? -1 : QStorageInfo(folder).bytesAvailable();
+        available >= 0 && size > available) {
+        Err << "mirelctl: image atlas: a bitmap of " << width << " x " << height << " pixels at " << bits
+            << " bits needs " << QLocale::c().formattedDataSize(size) << " in the runtime folder " << folder
+            << ", which has " << QLocale::c().formattedDataSize(available) << " free\n";
+        return 1;
     }
     // The block is ours for the whole exchange: the program opens it during the call only.
     TSharedMemory block;

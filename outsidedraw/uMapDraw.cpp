@@ -651,8 +651,12 @@ void TViewProjector::ReportSkipped(const TEntrySnapshot &entry, qint64 count, qi
     if (count <= 0)
         return;
     PlatformLog(48, QStringLiteral("MapControl"),
-                QStringLiteral("%1 features of \"%2\" were not drawn in the view's coordinate system %3: they have no "
-                               "place in it, lie far outside its area of use or too far from the view.")
+                (count == 1 ? QStringLiteral("%1 feature of \"%2\" was not drawn in the view's coordinate system %3: it "
+                                             "has no place in it, lies far outside its area of use or too far from the "
+                                             "view.")
+                            : QStringLiteral("%1 features of \"%2\" were not drawn in the view's coordinate system %3: "
+                                             "they have no place in it, lie far outside its area of use or too far "
+                                             "from the view."))
                     .arg(count)
                     .arg(entry.Name)
                     .arg(viewSystem));

@@ -1816,17 +1816,26 @@ void TMirOcxCtr::ReportLeftOut()
     QString system = csm ? csm->displayName(cs) : QString();
     if (system.isEmpty())
         system = QString::number(cs);
-    const auto why = [&](TDrawTally::TReason reason) {
-        switch (reason) {
-        case TDrawTally::FarOutside:
-            return FormatMessage(text("msDrawFarOutside", "they lie far outside the area of use of the map's "
-                                                          "coordinate system %s"), {system});
-        case TDrawTally::TooLarge:
-            return text("msDrawTooLarge", "their coordinates lie too far from the map to be drawn");
-        default:
-            return FormatMessage(text("msDrawNoImage", "they cannot be transformed into the map's coordinate system "
-                                                       "%s"), {system});
-        }
+    // The reason is worded for its subject: the features left out (one, several, or all the layer holds).
+    enum TSubject { Several, One, All };
+    const auto why = [&](TDrawTally::TReason reason, TSubject subject) {
+        static const char *const keys[3][3] = {
+            {"msDrawFarOutside", "msDrawFarOutsideOne", "msDrawFarOutsideAll"},
+            {"msDrawTooLarge", "msDrawTooLargeOne", "msDrawTooLargeAll"},
+            {"msDrawNoImage", "msDrawNoImageOne", "msDrawNoImageAll"}};
+        static const char *const fallbacks[3][3] = {
+            {"they lie far outside the area of use of the map's coordinate system %s",
+             "it lies far outside the area of use of the map's coordinate system %s",
+             "its features lie far outside the area of use of the map's coordinate system %s"},
+            {"their coordinates lie too far from the map to be drawn",
+             "its coordinates lie too far from the map to be drawn",
+             "the coordinates of its features lie too far from the map to be drawn"},
+            {"they cannot be transformed into the map's coordinate system %s",
+             "it cannot be transformed into the map's coordinate system %s",
+             "its features cannot be transformed into the map's coordinate system %s"}};
+        const int row = reason == TDrawTally::FarOutside ? 0 : reason == TDrawTally::TooLarge ? 1 : 2;
+        const QString wording = text(keys[row][subject], fallbacks[row][subject]);
+        return reason == TDrawTally::TooLarge ? wording : FormatMessage(wording, {system});
     };
     // Each layer's message (its data in the map's system, whichever window draws it) is given when it differs from
     // the last one the layer gave: again once a view leaves out other features, not for every frame that leaves out
@@ -1873,14 +1882,16 @@ void TMirOcxCtr::ReportLeftOut()
             }
             if (nothing) {
                 message = FormatMessage(text("msDrawLayerNothing", "Nothing of the layer \"%s\" is drawn: %s."),
-                                        {e.Name, why(reason)});
+                                        {e.Name, why(reason, All)});
             } else if (t.Total() > 0) {
                 QStringList parts;
                 for (const auto r : {TDrawTally::NoImage, TDrawTally::FarOutside, TDrawTally::TooLarge})
-                    if (const qint64 n = t.Count(r))
-                        parts << FormatMessage(text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are "
-                                                                             "not drawn: %s."),
-                                               {QString::number(n), e.Name, why(r)});
+                    if (const qint64 n = t.Count(r)) {
+                        const QString wording =
+                            n == 1 ? text("msDrawFeatureLeftOut", "%s feature of the layer \"%s\" is not drawn: %s.")
+                                   : text("msDrawFeaturesLeftOut", "%s features of the layer \"%s\" are not drawn: %s.");
+                        parts << FormatMessage(wording, {QString::number(n), e.Name, why(r, n == 1 ? One : Several)});
+                    }
                 message = parts.join(QLatin1Char(' '));
             }
         }

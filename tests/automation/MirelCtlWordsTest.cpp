@@ -3,6 +3,7 @@
 #include "automation/uMirelTypeLib.h"
 #include "mirelctl/uMirelCtl.h"
 #include "platform/uOleVariant.h"
+#include "platform/uSharedImages.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -89,6 +90,43 @@ TEST(MirelCtlWordsTest, TheDescriptionReadsBackCompletely)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->DispID, 5);
     EXPECT_EQ(m->Params.value(0).Type, QStringLiteral("BSTR"));
+}
+
+// "image atlas" refuses, before it asks, a bitmap the program would refuse, saying the limit and the size asked;
+// its limit of rows is the program's own.
+TEST(MirelCtlWordsTest, AnAtlasBitmapBeyondTheLimitsIsRefusedWithThem)
+{
+    const struct {
+        const char *Width, *Height, *Bits;
+        std::vector<const char *> Said;
+    } cases[] = {
+        {"100000", "100000", "32", {"100000 x 100000", "at most 32767 rows"}},
+        {"120", "32768", "24", {"120 x 32768", "at most 32767 rows"}},
+        {"100000", "30000", "32", {"100000 x 30000", "12000000044 bytes", "2147483647", "at most 5368 rows"}},
+        {"0", "80", "24", {"above 0"}},
+        {"120", "-5", "24", {"above 0"}},
+        {"120", "80", "8", {"16, 24 or 32 bits"}},
+    };
+    TMirelCtl ctl(QDBusConnection(QStringLiteral("mirelctl-words-none")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Width) + " x " + c.Height + " x " + c.Bits);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        EXPECT_EQ(ctl.Image({QStringLiteral("atlas"), QLatin1String(c.Width), QLatin1String(c.Height),
+                             QLatin1String(c.Bits), QStringLiteral("atlas.png")},
+                            outStream, errStream),
+                  2);
+        errStream.flush();
+        for (const char *part : c.Said)
+            EXPECT_TRUE(err.contains(QLatin1String(part))) << qPrintable(err);
+        EXPECT_TRUE(out.isEmpty());
+    }
+    // The program takes a header of AtlasMaxRows rows, either way up, and no more.
+    for (const qint32 sign : {1, -1}) {
+        const qint64 block = 44 + qint64(4) * 10 * (AtlasMaxRows + 1);
+        EXPECT_TRUE(TAtlasHeader::Read(TAtlasHeader::Make(10, sign * AtlasMaxRows, 32)).Fits(block));
+        EXPECT_FALSE(TAtlasHeader::Read(TAtlasHeader::Make(10, sign * (AtlasMaxRows + 1), 32)).Fits(block));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "automation/uMirelAtlas.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMirOcxIntf.h"
 #include "project/uViewPorts.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSharedMemory.h"
@@ -240,18 +241,39 @@ TEST_F(MapImagesTest, CartoConnectorPublishesTheMapAsABmpFile)
     EXPECT_FALSE(connector->HoldsBlock());
     EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME)) << "gone with its last holder";
 
-    // A bitmap that cannot be made is no success.
-    ASSERT_EQ(connector->drawMapWindowContent(0, id, 0, 0, 1, 1, 1000, 0, 30, 96, size, ret), S_OK);
-    EXPECT_EQ(ret, E_UNEXPECTED);
-    ASSERT_EQ(connector->drawMapWindowContent(0, id, 0, 0, 1, 1, 1000, 60000, 60000, 96, size, ret), S_OK);
-    EXPECT_EQ(ret, E_UNEXPECTED);
+    // A bitmap that cannot be made is no success, and the reason (the limit with the size asked) comes with it.
+    const struct {
+        qint32 Width, Height;
+        double HSize;
+        std::vector<const char *> Reason;
+    } refused[] = {
+        {0, 30, 1, {"0 x 30", "above 0"}},
+        {60000, 60000, 1, {"60000 x 60000", "at most 536870897 pixels", "23170 x 23170"}},
+        {30000, 30000, 1, {"30000 x 30000", "at most 536870897 pixels"}},
+        {40, 30, 0, {"extent 0 x 1", "above 0"}},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Reason.front());
+        ClearErrorInfo();
+        ASSERT_EQ(connector->drawMapWindowContent(0, id, 0, 0, r.HSize, 1, 1000, r.Width, r.Height, 96, size, ret),
+                  S_OK);
+        EXPECT_EQ(ret, E_UNEXPECTED);
+        TErrorInfo info;
+        ASSERT_TRUE(GetErrorInfo(info));
+        for (const char *part : r.Reason)
+            EXPECT_TRUE(info.Description.contains(QLatin1String(part))) << qPrintable(info.Description);
+    }
     EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME));
     // One larger than the memory the system has available is refused before it is made; one that fits is drawn.
     SetAvailableMemoryForTests(2 * 1024 * 1024);
+    ClearErrorInfo();
     ASSERT_EQ(connector->drawMapWindowContent(0, id, view->HMin, view->VMin, view->HSize, view->VSize,
                                               Window->Scale(), 1000, 1000, 96, size, ret),
               S_OK);
     EXPECT_EQ(ret, E_UNEXPECTED);
+    TErrorInfo memory;
+    ASSERT_TRUE(GetErrorInfo(memory));
+    EXPECT_TRUE(memory.Description.contains(QLatin1String("1000 x 1000 pixels needs 4 MB"))) << qPrintable(memory.Description);
     EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME));
     ASSERT_EQ(connector->drawMapWindowContent(0, id, view->HMin, view->VMin, view->HSize, view->VSize,
                                               Window->Scale(), 100, 100, 96, size, ret),
@@ -302,6 +324,47 @@ TEST_F(MapImagesTest, ViewPortInfoGivesWidthAndHeightAsMaxima)
     EXPECT_EQ(cs, view->CoordSys);
 }
 
+// The window's two sizes: mapSize the map the window shows (the control without its scroll bars), bitmapSize the
+// control's drawing bitmap, which reaches past the view and is never smaller than the control.
+TEST_F(MapImagesTest, MapSizeIsTheViewBitmapSizeTheDrawingBitmap)
+{
+    ShowData();
+    const ComPtr<IMapWindow> twin = Window->Twin;
+    ASSERT_TRUE(twin);
+    QWidget *control = Window->MapOcx();
+    ASSERT_NE(control, nullptr);
+    control->resize(300, 200);
+    const ComPtr<IMirOcxCtr> ocx = Window->Ocx();
+    ASSERT_EQ(ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(1500)), S_OK);
+    ASSERT_EQ(ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(1100)), S_OK);
+    for (const bool bars : {false, true}) {
+        SCOPED_TRACE(bars ? "scroll bars shown" : "no scroll bars");
+        Window->SetVisibleScrollBars(bars);
+        RunIdle();
+        qint32 width = -1, height = -1;
+        HRESULT result = 1;
+        ASSERT_EQ(twin->mapSize(width, height, result), S_OK);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(QSize(width, height), Window->ControlClientRect().size());
+        if (bars) {
+            EXPECT_LT(width, 300);
+            EXPECT_LT(height, 200);
+        } else {
+            EXPECT_EQ(QSize(width, height), QSize(300, 200));
+        }
+        ASSERT_EQ(twin->bitmapSize(width, height, result), S_OK);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(QSize(width, height), QSize(1500, 1100));
+    }
+    // A bitmap asked smaller than the control is the control's size.
+    ASSERT_EQ(ocx->SetProperty(MIRDISPID_BITMWIDTH, OleVariant(10)), S_OK);
+    ASSERT_EQ(ocx->SetProperty(MIRDISPID_BITMHEIGHT, OleVariant(10)), S_OK);
+    qint32 width = -1, height = -1;
+    HRESULT result = 1;
+    ASSERT_EQ(twin->bitmapSize(width, height, result), S_OK);
+    EXPECT_EQ(QSize(width, height), QSize(300, 200));
+}
+
 namespace {
 // The same objects as clients in other processes reach them: mirelctl's image subcommand and gdbus.
 class MapImagesBusTest : public BusMapAppTest {
@@ -344,6 +407,28 @@ TEST_F(MapImagesBusTest, AnotherProgramReadsBothImages)
                                      QStringLiteral("96"), bmp});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.contains("0x88010004")) << qPrintable(missing.Describe());
+}
+
+// A bitmap the program cannot make: the client hears why (the limit and the size it asked), not a bare code.
+TEST_F(MapImagesBusTest, ARefusedCartoBitmapTellsTheClientWhy)
+{
+    const QString bmp = Dir.filePath(QStringLiteral("large.bmp"));
+    const TProgramRun large = Ctl({QStringLiteral("image"), QStringLiteral("carto"), QStringLiteral("-1"),
+                                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000"),
+                                   QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("30000"),
+                                   QStringLiteral("30000"), QStringLiteral("96"), bmp});
+    EXPECT_EQ(large.ExitCode, 1);
+    EXPECT_TRUE(large.Err.contains("Mirel.Error.H8000FFFF")) << qPrintable(large.Describe());
+    EXPECT_TRUE(large.Err.contains("30000 x 30000")) << qPrintable(large.Describe());
+    EXPECT_TRUE(large.Err.contains("at most 536870897 pixels")) << qPrintable(large.Describe());
+    EXPECT_FALSE(QFile::exists(bmp));
+    // The program still serves: a bitmap within the limit is drawn.
+    const TProgramRun small = Ctl({QStringLiteral("image"), QStringLiteral("carto"), QStringLiteral("-1"),
+                                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000"),
+                                   QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("30"),
+                                   QStringLiteral("20"), QStringLiteral("96"), bmp});
+    ASSERT_EQ(small.ExitCode, 0) << qPrintable(small.Describe());
+    EXPECT_EQ(QImage(bmp).size(), QSize(30, 20));
 }
 
 TEST_F(MapImagesBusTest, GDBusReadsTheLanguage)

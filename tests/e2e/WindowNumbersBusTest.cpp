@@ -181,9 +181,12 @@ TEST_F(WindowNumbersBusTest, AConnectorRefusesAnEmptyExtentAndSaysWhy)
         double HSize, VSize;
     } cases[] = {{"zero width", 0, 100}, {"zero height", 100, 0}, {"negative width", -5, 100}, {"nothing", 0, 0}};
     for (const auto &c : cases) {
+        // E_UNEXPECTED with its reason: the failure of the call.
         const QDBusMessage drawn = Draw(connector, number, QSizeF(c.HSize, c.VSize));
-        ASSERT_EQ(drawn.type(), QDBusMessage::ReplyMessage) << c.What << ": " << qPrintable(drawn.errorMessage());
-        EXPECT_EQ(drawn.arguments().value(1).toInt(), qint32(E_UNEXPECTED)) << c.What;
+        ASSERT_EQ(drawn.type(), QDBusMessage::ErrorMessage) << c.What;
+        EXPECT_EQ(drawn.errorName(), QStringLiteral("Mirel.Error.H8000FFFF")) << c.What;
+        EXPECT_TRUE(drawn.errorMessage().contains(QStringLiteral("drawMapWindowContent: the extent")))
+            << c.What << ": " << qPrintable(drawn.errorMessage());
     }
     TSharedMemory probe;
     EXPECT_FALSE(probe.Open(CARTO_BLOCK_NAME)) << "nothing published";

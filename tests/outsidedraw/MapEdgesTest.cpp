@@ -539,20 +539,24 @@ TEST(MapEdges, MessagesAboutFeaturesLeftOutTellWhatIsLeftOut)
         std::vector<TView> Views;
     } cases[] = {
         {"apart", {square(740100, 1040100, 500), farEast, square(700000, 1000000, 500)},
-         {{739000, 1039000, "1 features of the layer \"apart\" are not drawn: their coordinates lie too far"},
+         {{739000, 1039000,
+           "1 feature of the layer \"apart\" is not drawn: its coordinates lie too far from the map to be drawn."},
           {699000, 999000, nullptr}, {739000, 1039000, nullptr}}},
         {"nan",
          {square(740100, 1040100, 500),
           TRing{{740100, 1041000}, {740600, 1041000}, {nan, 1041200}, {740600, 1041400}, {740100, 1041000}},
           TRing{{741000, 1040100}, {741400, 1040100}, {741200, nan}, {741000, 1040100}}},
-         {{739000, 1039000, "2 features of the layer \"nan\" are not drawn: their coordinates lie too far"}}},
+         {{739000, 1039000,
+           "2 features of the layer \"nan\" are not drawn: their coordinates lie too far from the map to be drawn."}}},
         {"only far", {farEast},
-         {{739000, 1039000, "Nothing of the layer \"only far\" is drawn: their coordinates lie too far"}}},
+         {{739000, 1039000,
+           "Nothing of the layer \"only far\" is drawn: the coordinates of its features lie too far from the map to "
+           "be drawn."}}},
         {"east and west", {farEast, farWest, square(700000, 1000000, 500)},
-         {{739000, 1039000, "1 features of the layer \"east and west\" are not drawn"},
+         {{739000, 1039000, "1 feature of the layer \"east and west\" is not drawn"},
           {739000, 1039000, nullptr},
-          {617000, 1039000, "1 features of the layer \"east and west\" are not drawn"},
-          {739000, 1039000, "1 features of the layer \"east and west\" are not drawn"}}},
+          {617000, 1039000, "1 feature of the layer \"east and west\" is not drawn"},
+          {739000, 1039000, "1 feature of the layer \"east and west\" is not drawn"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Layer);

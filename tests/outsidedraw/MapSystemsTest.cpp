@@ -834,17 +834,23 @@ TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
          {square(14.40, 50.05, 0.02), square(14.40, 89.99, 0.02), square(14.40, nan, 0.02)},
          "2 features of the layer \"mixed\" are not drawn: they cannot be transformed into the map's coordinate "
          "system ETRS89 / UTM zone 33N"},
+        {"pole", 1003, 2001, {square(14.40, 50.05, 0.02), square(14.40, 89.99, 0.02)},
+         "1 feature of the layer \"pole\" is not drawn: it cannot be transformed into the map's coordinate "
+         "system ETRS89 / UTM zone 33N"},
         {"far", 1001, 2001, {square(14.40, 50.05, 0.02), square(-79, 35, 0.5)},
-         "1 features of the layer \"far\" are not drawn: they lie far outside the area of use of the map's "
+         "1 feature of the layer \"far\" is not drawn: it lies far outside the area of use of the map's "
+         "coordinate system S-JTSK / Krovak"},
+        {"farther", 1001, 2001, {square(14.40, 50.05, 0.02), square(-79, 35, 0.5), square(-80, 36, 0.5)},
+         "2 features of the layer \"farther\" are not drawn: they lie far outside the area of use of the map's "
          "coordinate system S-JTSK / Krovak"},
         {"beyond", 1001, 1001, {square(740000, 1040000, 500), {{740000, 1040000}, {1e300, 1040000}, {740000, 1040500}, {740000, 1040000}}},
-         "1 features of the layer \"beyond\" are not drawn: their coordinates lie too far from the map to be drawn"},
+         "1 feature of the layer \"beyond\" is not drawn: its coordinates lie too far from the map to be drawn"},
         {"nc", 1001, 2001, {square(-79, 35, 0.5), square(-80, 36, 0.5)},
-         "Nothing of the layer \"nc\" is drawn: they lie far outside the area of use of the map's coordinate "
-         "system S-JTSK / Krovak"},
+         "Nothing of the layer \"nc\" is drawn: its features lie far outside the area of use of the map's "
+         "coordinate system S-JTSK / Krovak"},
         {"lost", 1001, 1032, {square(740000, 1040000, 500)},
-         "Nothing of the layer \"lost\" is drawn: they cannot be transformed into the map's coordinate system "
-         "S-JTSK / Krovak"},
+         "Nothing of the layer \"lost\" is drawn: its features cannot be transformed into the map's coordinate "
+         "system S-JTSK / Krovak"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Layer);
@@ -873,8 +879,14 @@ TEST(MapSystems, FeaturesLeftOutAreNamedOncePerLayerWithTheirReason)
             EXPECT_GT(Count(Mask(image)), 1000); // what could be drawn is
         }
     }
-    // The coordinates beyond drawing are in the log too.
+    // The coordinates beyond drawing are in the log too, in the number of what was left out.
     EXPECT_FALSE(log.With(QStringLiteral("\"beyond\"")).isEmpty()) << log.All().toStdString();
+    EXPECT_FALSE(log.With(QStringLiteral("1 feature of \"far\" was not drawn in the view's coordinate system 1001: it "
+                                         "has no place in it")).isEmpty())
+        << log.All().toStdString();
+    EXPECT_FALSE(log.With(QStringLiteral("2 features of \"farther\" were not drawn in the view's coordinate system "
+                                         "1001: they have no place in it")).isEmpty())
+        << log.All().toStdString();
     kernel->Unadvise(cookie);
 }
 
