@@ -248,6 +248,52 @@ void TExpressionList_::Clear()
 // ---------------------------------------------------------------------------------------------------------------
 // References
 
+QHash<qint32, QString> ExpressionNamesByID(const TExpressionList_ &List)
+{
+    QHash<qint32, QString> names;
+    for (int i = 0; i < List.Count(); ++i)
+        if (const TExpressionItem_ *item = List.GetItem(i); !item->Name.isEmpty())
+            names.insert(item->ID, item->Name);
+    return names;
+}
+
+TExpressionRenames ExpressionRenames(const QHash<qint32, QString> &Before, const TExpressionList_ &After)
+{
+    TExpressionRenames renames;
+    QStringList ambiguous;
+    for (auto it = Before.cbegin(); it != Before.cend(); ++it) {
+        for (auto other = Before.cbegin(); other != Before.cend(); ++other)
+            if (other.key() != it.key() && AnsiSameText(other.value(), it.value())) {
+                ambiguous << it.value();
+                break;
+            }
+    }
+    for (int i = 0; i < After.Count(); ++i) {
+        const TExpressionItem_ *item = After.GetItem(i);
+        const auto old = Before.constFind(item->ID);
+        if (old == Before.cend() || item->Name.isEmpty() || old.value() == item->Name)
+            continue;
+        bool shared = false;
+        for (const QString &name : std::as_const(ambiguous))
+            shared = shared || AnsiSameText(name, old.value());
+        if (!shared)
+            renames.append({old.value(), item->Name});
+    }
+    return renames;
+}
+
+bool RenamedExpression(const TExpressionRenames &Renames, QString &Name)
+{
+    if (Name.isEmpty())
+        return false;
+    for (const auto &[from, to] : Renames)
+        if (AnsiSameText(from, Name)) {
+            Name = to;
+            return true;
+        }
+    return false;
+}
+
 bool IsExpressionRef(const QString &Text)
 {
     return Text.size() >= 2 && Text.startsWith(QLatin1Char('>')) && Text.endsWith(QLatin1Char('<'));
