@@ -19,19 +19,22 @@ namespace {
 
 constexpr qint32 GetTableHelpContext = 5929;
 
-// A node shows its item as the data tree does. A database whose entry has no caption of its own (its caption
-// would be the name it was opened under, such as "000108FA_counties_shp") is shown by the project definition's
-// caption for its file, else by the file's name.
+// A node shows its item as the data tree does, but a database never by the name it was opened under (such as
+// "000108FA_counties_shp"): by the project definition's caption for its file when the definition gives one, else
+// by its entry's own caption, else by the file's name.
 QString NodeCaption(IProjectHost *Application, IProjectDataItem *Item)
 {
     const QString caption = Item->GetCaption();
-    if (!Item->IsDatabase() || (!caption.isEmpty() && caption != Item->GetEntryName()))
+    if (!Item->IsDatabase())
         return caption;
     const QString fileName = QFileInfo(Item->GetDatabasePath()).fileName();
-    if (fileName.isEmpty())
-        return caption;
     TMRProject_ *project = Application ? Application->GetProject() : nullptr;
-    return project && project->ProjectDef ? project->ProjectDef->GetDatabaseCaption(fileName) : fileName;
+    if (!fileName.isEmpty() && project && project->ProjectDef)
+        if (const QString defined = project->ProjectDef->GetDatabaseCaption(fileName); defined != fileName)
+            return defined;
+    if ((!caption.isEmpty() && caption != Item->GetEntryName()) || fileName.isEmpty())
+        return caption;
+    return fileName;
 }
 
 void SetItem(IProjectHost *Application, QTreeWidgetItem *Node, IProjectDataItem *Item)

@@ -124,9 +124,8 @@ TEST(GetTableTest, NoneAndCancelAndTheCheckBox)
     }
 }
 
-// A database is shown as the user knows it, never by the name it was opened under: its caption in the data tree
-// when its entry has one, else the project definition's caption for its file, else the file's name. Tables keep
-// their captions.
+// A database is shown as the user knows it, never by the name it was opened under: by the project definition's
+// caption for its file, else by its entry's own caption, else by the file's name. Tables keep their captions.
 TEST(GetTableTest, DatabasesShownByCaptionDefinitionOrFileName)
 {
     struct Case {
@@ -139,6 +138,7 @@ TEST(GetTableTest, DatabasesShownByCaptionDefinitionOrFileName)
         {"file name", "", "/data/counties.shp", nullptr, "counties.shp"},
         {"definition", "", "/data/counties.shp", "Counties", "Counties"},
         {"own caption", "Roads 1990", "/data/roads.shp", "Counties", "Roads 1990"},
+        {"definition over own caption", "counties.shp", "/data/counties.shp", "Counties", "Counties"},
         {"non-ASCII file", "", "/data/Okresy_ČR.shp", nullptr, "Okresy_ČR.shp"},
         {"no file", "", "", "Counties", "000108FA_counties_shp"},
     };
