@@ -259,25 +259,18 @@ QHash<qint32, QString> ExpressionNamesByID(const TExpressionList_ &List)
 
 TExpressionRenames ExpressionRenames(const QHash<qint32, QString> &Before, const TExpressionList_ &After)
 {
+    // How many items had each name (linear: a list may hold tens of thousands of expressions).
+    QHash<QString, int> holders;
+    for (const QString &name : Before)
+        ++holders[name.toCaseFolded()];
     TExpressionRenames renames;
-    QStringList ambiguous;
-    for (auto it = Before.cbegin(); it != Before.cend(); ++it) {
-        for (auto other = Before.cbegin(); other != Before.cend(); ++other)
-            if (other.key() != it.key() && AnsiSameText(other.value(), it.value())) {
-                ambiguous << it.value();
-                break;
-            }
-    }
     for (int i = 0; i < After.Count(); ++i) {
         const TExpressionItem_ *item = After.GetItem(i);
         const auto old = Before.constFind(item->ID);
-        if (old == Before.cend() || item->Name.isEmpty() || old.value() == item->Name)
+        if (old == Before.cend() || item->Name.isEmpty() || old.value() == item->Name ||
+            holders.value(old.value().toCaseFolded()) > 1)
             continue;
-        bool shared = false;
-        for (const QString &name : std::as_const(ambiguous))
-            shared = shared || AnsiSameText(name, old.value());
-        if (!shared)
-            renames.append({old.value(), item->Name});
+        renames.append({old.value(), item->Name});
     }
     return renames;
 }
