@@ -60,10 +60,10 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
     acAddSubCat = action("acAddSubCat", QStringLiteral("Add subcategory"));
     acEdit = action("acEdit", QStringLiteral("Edit"));
     acDelete = action("acDelete", QStringLiteral("Delete"));
-    acMoveFirst = action("acMoveFirst", QStringLiteral("Na začátek"));
-    acMoveUp = action("acMoveUp", QStringLiteral("O jednu výš"));
-    acMoveDown = action("acMoveDown", QStringLiteral("O jednu dolů"));
-    acMoveLast = action("acMoveLast", QStringLiteral("Na konec"));
+    acMoveFirst = action("acMoveFirst", QStringLiteral("To the beginning"));
+    acMoveUp = action("acMoveUp", QStringLiteral("One up"));
+    acMoveDown = action("acMoveDown", QStringLiteral("One down"));
+    acMoveLast = action("acMoveLast", QStringLiteral("To the end"));
     acMoveSubCat = action("acMoveSubCat", QStringLiteral("Move to category"));
     acImportTxt = action("acImportTxt", QStringLiteral("Import from text"));
     acImportDP = action("acImportDP", QStringLiteral("Import from the project definition"));
@@ -74,7 +74,9 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
     for (QAction *a : {acAddSubCat, acEdit, acDelete, acMoveSubCat})
         a->setEnabled(false);
 
-    auto *toolbar = new QToolBar(this);
+    tbCat = new QToolBar(this);
+    tbCat->setObjectName(QStringLiteral("tbCat"));
+    QToolBar *toolbar = tbCat;
     toolbar->addActions({acAddCat, acAddSubCat, acEdit, acDelete, acMoveFirst, acMoveUp, acMoveDown, acMoveLast,
                          acMoveSubCat});
     auto *importMenu = new QMenu(this);
@@ -83,7 +85,7 @@ TCategoriesF::TCategoriesF(QWidget *Owner, IProjectHost *Application)
     importMenu->addAction(acImportXML);
     importMenu->addSeparator();
     importMenu->addAction(acExportXML);
-    auto *tbImport = new QToolButton(this);
+    tbImport = new QToolButton(this);
     tbImport->setObjectName(QStringLiteral("tbImport"));
     tbImport->setText(QStringLiteral("Import/Export"));
     tbImport->setMenu(importMenu);
@@ -506,15 +508,25 @@ bool EditCategories(QWidget *Owner, IProjectHost *Application, TCategories_ *Cat
         form.setWindowTitle(text("caCategoriesEditor"));
         form.btOK->setText(text("btOK"));
         form.btCancel->setText(text("btCancel"));
-        form.acAddCat->setText(text("caCatEditCatAddCat"));
-        form.acAddSubCat->setText(text("caCatEditCatAddSubcat"));
-        form.acEdit->setText(text("caCatEditCatEdit"));
-        form.acDelete->setText(text("caCatEditCatDelete"));
-        form.acImportTxt->setText(text("caCatEditCatImportTxt"));
-        form.acImportDP->setText(text("caCatEditCatImportDP"));
-        form.acImportXML->setText(text("caCatEditCatImportXML"));
-        form.acExportXML->setText(text("caCatEditCatExportXML"));
-        form.acMoveSubCat->setText(text("caCatEditCatMoveSubCat"));
+        // Every caption and hint of the toolbar and its menu in the one language of the texts; a hint is the
+        // key's text with the option number 1, else its caption.
+        const std::pair<QAction *, const char *> captions[] = {
+            {form.acAddCat, "caCatEditCatAddCat"},         {form.acAddSubCat, "caCatEditCatAddSubcat"},
+            {form.acEdit, "caCatEditCatEdit"},             {form.acDelete, "caCatEditCatDelete"},
+            {form.acMoveFirst, "caCatEditCatMoveFirst"},   {form.acMoveUp, "caCatEditCatMoveUp"},
+            {form.acMoveDown, "caCatEditCatMoveDown"},     {form.acMoveLast, "caCatEditCatMoveLast"},
+            {form.acMoveSubCat, "caCatEditCatMoveSubCat"}, {form.acImportTxt, "caCatEditCatImportTxt"},
+            {form.acImportDP, "caCatEditCatImportDP"},     {form.acImportXML, "caCatEditCatImportXML"},
+            {form.acExportXML, "caCatEditCatExportXML"},
+        };
+        for (const auto &[action, key] : captions) {
+            action->setText(text(key));
+            const QString hint = LanguageManager->getFormText(QLatin1String(key), 1);
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
+        }
+        form.tbImport->setText(text("caCatEditCatImportExport"));
+        form.tbImport->setToolTip(LanguageManager->getFormText(QStringLiteral("caCatEditCatImportExport"), 1));
     }
     form.BuildTree();
     if (ShowModal(&form) != mrOk)

@@ -9,6 +9,8 @@
 class QAction;
 class QLabel;
 class QPushButton;
+class QToolBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -23,6 +25,8 @@ public:
     QLabel *laLib;
     QAction *acAddCat, *acAddSubCat, *acEdit, *acDelete, *acMoveFirst, *acMoveUp, *acMoveDown, *acMoveLast,
         *acMoveSubCat, *acImportTxt, *acImportDP, *acImportXML, *acExportXML;
+    QToolBar *tbCat;
+    QToolButton *tbImport; // the import and export menu
     QPushButton *btOK;
     QPushButton *btCancel;
 

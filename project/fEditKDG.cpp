@@ -427,8 +427,8 @@ TEditKDGF::TEditKDGF(QWidget *Owner, IProjectHost *Application, TKDGItem_ *AItem
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     connect(cbDiameter, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     connect(cbFnc, &QComboBox::currentIndexChanged, this, [this] { UpdateFunctionDescription(); });
-    connect(btDiameterExp, &QPushButton::clicked, this, [this] { ChooseKDGExpression(this, App, Table, eDiameterExp); });
-    connect(btDescription, &QPushButton::clicked, this, [this] { ChooseKDGExpression(this, App, Table, eDescription); });
+    connect(btDiameterExp, &QPushButton::clicked, this, [this] { ChooseExpression(eDiameterExp); });
+    connect(btDescription, &QPushButton::clicked, this, [this] { ChooseExpression(eDescription); });
     connect(btDescriptionF, &QPushButton::clicked, this, [this] {
         if (EditFont(DescriptionFont))
             ShowFontPanel(pnDescriptionF, DescriptionFont);
@@ -470,6 +470,39 @@ TExpressionList_ *TEditKDGF::Expressions() const
 {
     TMRProject_ *project = App ? App->GetProject() : nullptr;
     return project ? project->Expressions1() : nullptr;
+}
+
+QHash<qint32, QString> TEditKDGF::ExpressionNames() const
+{
+    const TExpressionList_ *list = Expressions();
+    return list ? ExpressionNamesByID(*list) : QHash<qint32, QString>();
+}
+
+void TEditKDGF::FollowRenames(const QHash<qint32, QString> &Before, QLineEdit *Skip)
+{
+    const TExpressionList_ *list = Expressions();
+    const TExpressionRenames renames = list ? ExpressionRenames(Before, *list) : TExpressionRenames();
+    if (renames.isEmpty())
+        return;
+    RenameKDGExpressions(*WorkDef, renames);
+    for (QLineEdit *box : {eDiameterExp, eDescription}) {
+        if (box == Skip || !IsExpressionRef(box->text()))
+            continue;
+        QString name = StripExpressionRef(box->text());
+        if (RenamedExpression(renames, name))
+            box->setText(BoxText(name, QString()));
+    }
+    for (int i = 0; i < lvSegments->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = lvSegments->topLevelItem(i);
+        ShowRow(row, row->data(0, SegmentRole).toInt());
+    }
+}
+
+void TEditKDGF::ChooseExpression(QLineEdit *Box)
+{
+    const QHash<qint32, QString> before = ExpressionNames();
+    ChooseKDGExpression(this, App, Table, Box);
+    FollowRenames(before, Box);
 }
 
 QString TEditKDGF::BoxText(const QString &Name, const QString &Text)
@@ -637,8 +670,11 @@ void TEditKDGF::acNewSegExecute()
     TColor second = clBlack, lineColor = clBlack;
     qint32 hatch = 0, lineStyle = 1, lineWidth = 0;
     QString expression, description;
-    if (!EditKDGSegment(this, App, main, Table, description, expression, lineWidth, lineStyle, lineColor, hatch,
-                        second))
+    const QHash<qint32, QString> names = ExpressionNames();
+    const bool ok = EditKDGSegment(this, App, main, Table, description, expression, lineWidth, lineStyle, lineColor,
+                                   hatch, second);
+    FollowRenames(names, nullptr);
+    if (!ok)
         return;
     qint32 index = -1, result = 0;
     OleCheck(WorkDef->addSegment(index, result));
@@ -675,8 +711,12 @@ void TEditKDGF::acEditSegExecute()
     OleCheck(d->segmentLineStyle(index, lineStyle));
     OleCheck(d->segmentLineWidth(index, lineWidth));
     QString expression = BoxText(name, text);
-    if (!EditKDGSegment(this, App, main, Table, description, expression, lineWidth, lineStyle, lineColor, hatch,
-                        second))
+    const QHash<qint32, QString> names = ExpressionNames();
+    const bool ok = EditKDGSegment(this, App, main, Table, description, expression, lineWidth, lineStyle, lineColor,
+                                   hatch, second);
+    // The dialog's box already names what the user chose: the others follow the renames before it is written.
+    FollowRenames(names, nullptr);
+    if (!ok)
         return;
     WriteSegment(d, index, expression, main, description, second, hatch, lineColor, lineStyle, lineWidth);
     ShowRow(row, index);

@@ -5,6 +5,8 @@
 #include "foundation/uClassesEx.h"
 #include "outside/uMRKDGIntf.h"
 
+#include <QHash>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -100,6 +102,12 @@ private:
 
     QString Text(const QString &Key) const;
     TExpressionList_ *Expressions() const;
+    // The names of the project's first expression list by ID, taken before a dialog that may show the expression
+    // list window; FollowRenames then lets the working copy, the rows and the expression boxes (but Skip, which
+    // the dialog has just set) carry the new names of the expressions renamed there.
+    QHash<qint32, QString> ExpressionNames() const;
+    void FollowRenames(const QHash<qint32, QString> &Before, QLineEdit *Skip);
+    void ChooseExpression(QLineEdit *Box);
     // The box's text for an expression: ">" + name + "<" when it has a name, else the text.
     static QString BoxText(const QString &Name, const QString &Text);
     // The row's texts and picture from segment Index of the working copy.

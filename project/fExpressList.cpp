@@ -4,6 +4,8 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
 #include "project/fFormixEditor.h"
+#include "project/uKDGList.h"
+#include "project/uMRProject.h"
 #include "project/uProjectHost.h"
 
 #include <QAction>
@@ -281,8 +283,14 @@ int TExpressListF::Execute(QWidget *CenterOn, TExpressionList_ *Caller, const QS
     CommitExpression();
     TExpressionItem_ *selected = SelectedItem();
     const int result = selected ? List.IndexOf(selected) : -2;
-    if (Caller)
+    if (Caller) {
+        const QHash<qint32, QString> before = ExpressionNamesByID(*Caller);
         Caller->Assign(List);
+        // Cartodiagrams name the first list's expressions: a renamed one is shown by its new name.
+        TMRProject_ *project = App ? App->GetProject() : nullptr;
+        if (project && Caller == project->Expressions1() && project->KDGList())
+            project->KDGList()->RenameExpressions(ExpressionRenames(before, *Caller));
+    }
     if (App)
         App->MarkProjectModified();
     return result;

@@ -3,9 +3,12 @@
 #include "project/uProjectDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "platform/uModalRunner.h"
+#include "project/uMRProject.h"
 #include "project/uProjectHost.h"
+#include "projectdef/uProjectDef.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,9 +19,27 @@ namespace {
 
 constexpr qint32 GetTableHelpContext = 5929;
 
-void SetItem(QTreeWidgetItem *Node, IProjectDataItem *Item)
+// A node shows its item as the data tree does, but a database never by the name it was opened under (such as
+// "000108FA_counties_shp"): by the project definition's caption for its file when the definition gives one, else
+// by its entry's own caption, else by the file's name.
+QString NodeCaption(IProjectHost *Application, IProjectDataItem *Item)
 {
-    Node->setText(0, Item->GetEntryName());
+    const QString caption = Item->GetCaption();
+    if (!Item->IsDatabase())
+        return caption;
+    const QString fileName = QFileInfo(Item->GetDatabasePath()).fileName();
+    TMRProject_ *project = Application ? Application->GetProject() : nullptr;
+    if (!fileName.isEmpty() && project && project->ProjectDef)
+        if (const QString defined = project->ProjectDef->GetDatabaseCaption(fileName); defined != fileName)
+            return defined;
+    if ((!caption.isEmpty() && caption != Item->GetEntryName()) || fileName.isEmpty())
+        return caption;
+    return fileName;
+}
+
+void SetItem(IProjectHost *Application, QTreeWidgetItem *Node, IProjectDataItem *Item)
+{
+    Node->setText(0, NodeCaption(Application, Item));
     Node->setData(0, Qt::UserRole, QVariant::fromValue<void *>(Item));
 }
 
@@ -27,18 +48,18 @@ IProjectDataItem *TableItemOf(const QTreeWidgetItem *Node)
     return Node ? static_cast<IProjectDataItem *>(Node->data(0, Qt::UserRole).value<void *>()) : nullptr;
 }
 
-void Walk(QTreeWidget *Tree, IProjectDataItem *Item)
+void Walk(IProjectHost *Application, QTreeWidget *Tree, IProjectDataItem *Item)
 {
     for (int i = 0; i < Item->GetChildCount(); ++i) {
         IProjectDataItem *child = Item->GetChildItem(i);
         if (child->IsDatabase()) {
             auto *database = new QTreeWidgetItem(Tree);
-            SetItem(database, child);
+            SetItem(Application, database, child);
             // Not below a database: its children are its tables.
             for (int t = 0; t < child->GetChildCount(); ++t)
-                SetItem(new QTreeWidgetItem(database), child->GetChildItem(t));
+                SetItem(Application, new QTreeWidgetItem(database), child->GetChildItem(t));
         } else if (child->HasChildren()) {
-            Walk(Tree, child);
+            Walk(Application, Tree, child);
         }
     }
 }
@@ -111,7 +132,7 @@ void TGetTableF::FillTree()
     lvData->clear();
     IProjectDataTree *tree = Application ? Application->ProjectDataTree() : nullptr;
     if (tree && tree->ProjectItem())
-        Walk(lvData, tree->ProjectItem());
+        Walk(Application, lvData, tree->ProjectItem());
     lvData->expandAll();
     UpdateOK();
 }

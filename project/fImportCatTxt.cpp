@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -23,12 +24,36 @@ namespace {
 constexpr qint32 ImportCatTxtHelpContext = 5929;
 const QString FileFilter = QStringLiteral("*.xml|*.xml|*.*|*.*");
 
-QIcon ColorSwatch(TColor Color)
-{
-    QPixmap pixmap(90, 12);
-    pixmap.fill(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
-    return QIcon(pixmap);
-}
+constexpr int SwatchRole = Qt::UserRole;
+constexpr int SwatchRowHeight = 20;
+
+// The colour column: a rectangle filled with the row's colour over the cell's width, 3 pixels inside the row's
+// upper edge and 5 inside its lower edge, outlined so that a white one shows too.
+class TImportSwatchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        const QVariant colour = Index.data(SwatchRole);
+        if (!colour.canConvert<QColor>())
+            return;
+        const QRect swatch = Option.rect.adjusted(4, 3, -5, -5);
+        if (swatch.width() <= 0 || swatch.height() <= 0)
+            return;
+        Painter->save();
+        Painter->fillRect(swatch, colour.value<QColor>());
+        Painter->setPen(Option.palette.color(QPalette::Dark));
+        Painter->setBrush(Qt::NoBrush);
+        Painter->drawRect(swatch.adjusted(0, 0, -1, -1));
+        Painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        return {size.width(), std::max(size.height(), SwatchRowHeight)};
+    }
+};
 
 QString SymbolNumber(qint32 Symbol)
 {
@@ -60,6 +85,8 @@ TImportCatTxtF::TImportCatTxtF(QWidget *Owner) : TFormEx(Owner ? Owner->window()
     lbColors = MakeList(QStringLiteral("lbColors"), {QStringLiteral("Číslo"), QStringLiteral("Barva"),
                                                      QStringLiteral("#RGB")},
                         {50, 100, 100});
+    lbColors->setItemDelegateForColumn(1, new TImportSwatchDelegate(lbColors));
+    lbColors->setUniformRowHeights(true);
     lbPoints = MakeList(QStringLiteral("lbPoints"),
                         {QStringLiteral("Jméno"), QStringLiteral("Číslo"), QStringLiteral("Značka"),
                          QStringLiteral("Knihovna")},
@@ -143,7 +170,8 @@ void TImportCatTxtF::FillLists()
         auto *item = new QTreeWidgetItem(lbColors, {rec->ID, QString(), ColorToHTML(rec->Color)});
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        item->setIcon(1, ColorSwatch(rec->Color));
+        item->setData(1, SwatchRole,
+                      QColor(int(rec->Color & 0xFF), int((rec->Color >> 8) & 0xFF), int((rec->Color >> 16) & 0xFF)));
     }
     lbPoints->clear();
     for (int i = 0; i < PointRecs.Count(); ++i) {

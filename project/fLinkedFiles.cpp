@@ -325,14 +325,30 @@ void TLinkedFilesF::Setup(IProjectHost *Application_, TMRFileList_ *Files_)
             AddListItem(Files->GetItem(i));
     }
     UpdateStatus();
-    for (int c = 0; c < ColumnCount; ++c)
-        if (!FStoredWidth[c])
-            lvFiles->resizeColumnToContents(c);
+    FitColumns(false);
     const QList<QAction *> styles = {acIcon, acSmallIcon, acList, acReport};
     if (FViewStyle >= 0 && FViewStyle < styles.size())
         styles[FViewStyle]->setChecked(true);
     if (SortMode != 0)
         Sort();
+}
+
+void TLinkedFilesF::FitColumns(bool Widen)
+{
+    // The view's style sheet takes part in the items' sizes once the list is polished.
+    lvFiles->ensurePolished();
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (FStoredWidth[c])
+            continue;
+        if (!Widen) {
+            lvFiles->resizeColumnToContents(c);
+            continue;
+        }
+        const int contents = std::max(lvFiles->header()->sectionSizeHint(c),
+                                      static_cast<QAbstractItemView *>(lvFiles)->sizeHintForColumn(c));
+        if (contents > lvFiles->columnWidth(c))
+            lvFiles->setColumnWidth(c, contents);
+    }
 }
 
 QTreeWidgetItem *TLinkedFilesF::AddListItem(TMRFileItem_ *File)
@@ -479,6 +495,7 @@ void TLinkedFilesF::acNewExecute()
             const int index = Files->AddFile(file);
             AddListItem(Files->GetItem(index));
         }
+        FitColumns(true);
         if (Application)
             Application->MarkProjectModified();
     }

@@ -95,6 +95,9 @@ private:
     void LoadViewSettings();
     void LoadImages();
     QTreeWidgetItem *AddListItem(TMRFileItem_ *File);
+    // Columns without a stored width as wide as their contents (header included); Widen only widens them, so that
+    // files added while the window is open are not cut short and no column the user made wider shrinks.
+    void FitColumns(bool Widen);
     void SortBy(qint32 Key, QAction *Command);
     TMRFileItem_ *SelectedExistingFile() const;
 };

@@ -248,6 +248,45 @@ void TExpressionList_::Clear()
 // ---------------------------------------------------------------------------------------------------------------
 // References
 
+QHash<qint32, QString> ExpressionNamesByID(const TExpressionList_ &List)
+{
+    QHash<qint32, QString> names;
+    for (int i = 0; i < List.Count(); ++i)
+        if (const TExpressionItem_ *item = List.GetItem(i); !item->Name.isEmpty())
+            names.insert(item->ID, item->Name);
+    return names;
+}
+
+TExpressionRenames ExpressionRenames(const QHash<qint32, QString> &Before, const TExpressionList_ &After)
+{
+    // How many items had each name (linear: a list may hold tens of thousands of expressions).
+    QHash<QString, int> holders;
+    for (const QString &name : Before)
+        ++holders[name.toCaseFolded()];
+    TExpressionRenames renames;
+    for (int i = 0; i < After.Count(); ++i) {
+        const TExpressionItem_ *item = After.GetItem(i);
+        const auto old = Before.constFind(item->ID);
+        if (old == Before.cend() || item->Name.isEmpty() || old.value() == item->Name ||
+            holders.value(old.value().toCaseFolded()) > 1)
+            continue;
+        renames.append({old.value(), item->Name});
+    }
+    return renames;
+}
+
+bool RenamedExpression(const TExpressionRenames &Renames, QString &Name)
+{
+    if (Name.isEmpty())
+        return false;
+    for (const auto &[from, to] : Renames)
+        if (AnsiSameText(from, Name)) {
+            Name = to;
+            return true;
+        }
+    return false;
+}
+
 bool IsExpressionRef(const QString &Text)
 {
     return Text.size() >= 2 && Text.startsWith(QLatin1Char('>')) && Text.endsWith(QLatin1Char('<'));

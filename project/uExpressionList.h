@@ -10,6 +10,8 @@
 #include "project/uProjectHost.h"
 
 #include <QDomElement>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -87,6 +89,15 @@ private:
     mutable qint32 FLowestFreeID = 1;
     mutable int FTakenFor = -1;
 };
+
+// Names that items kept under their ID but changed: (old name, new name) pairs, found by comparing the names a
+// list held by ID (ExpressionNamesByID, taken before) with the list as it is now. A name several items had is left
+// out: nothing tells which of them a reference meant.
+using TExpressionRenames = QList<std::pair<QString, QString>>;
+QHash<qint32, QString> ExpressionNamesByID(const TExpressionList_ &List);
+TExpressionRenames ExpressionRenames(const QHash<qint32, QString> &Before, const TExpressionList_ &After);
+// The current name for a stored name (compared without regard to case); false, Name unchanged, when not renamed.
+bool RenamedExpression(const TExpressionRenames &Renames, QString &Name);
 
 // True for a text of at least 2 characters that begins with ">" and ends with "<".
 bool IsExpressionRef(const QString &Text);

@@ -88,3 +88,38 @@ bool TKDGList_::SaveToXML(QDomElement Parent) const
         return false;
     }
 }
+
+bool RenameKDGExpressions(IMRKDGDef &Def, const TExpressionRenames &Renames)
+{
+    if (Renames.isEmpty())
+        return false;
+    const TMRKDGData data = Def.data();
+    bool changed = false;
+    QString name = data.DiameterExpressionName;
+    if (RenamedExpression(Renames, name)) {
+        Def.setDiameterExpressionName(name);
+        changed = true;
+    }
+    name = data.DescriptionExpressionName;
+    if (RenamedExpression(Renames, name)) {
+        Def.setDescriptionExpressionName(name);
+        changed = true;
+    }
+    for (qsizetype i = 0; i < data.Segments.size(); ++i) {
+        name = data.Segments[i].ExpressionName;
+        if (RenamedExpression(Renames, name)) {
+            OleCheck(Def.setSegmentExpressionName(qint32(i), name));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+int TKDGList_::RenameExpressions(const TExpressionRenames &Renames)
+{
+    int changed = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (RenameKDGExpressions(*GetItem(i)->Definition, Renames))
+            ++changed;
+    return changed;
+}

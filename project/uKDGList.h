@@ -5,6 +5,7 @@
 
 #include "outside/uMRKDGIntf.h"
 #include "foundation/uOwningList.h"
+#include "project/uExpressionList.h"
 
 #include <QDomElement>
 
@@ -35,4 +36,10 @@ public:
     // Appends a "KDGList" element with every item's definition: false without a parent or when an item failed
     // to write (the others are still written).
     bool SaveToXML(QDomElement Parent) const;
+    // Lets every definition's references to renamed named expressions (segments, diameter, description) carry
+    // the new names; the number of definitions changed.
+    int RenameExpressions(const TExpressionRenames &Renames);
 };
+
+// The same for one definition: true when a reference changed. Raises what the definition raises.
+bool RenameKDGExpressions(IMRKDGDef &Def, const TExpressionRenames &Renames);

@@ -4,11 +4,23 @@
 
 #include "app/uMirel32.h"
 #include "foundation/uActions.h"
+#include "project/uKDGList.h"
+#include "project/uMRFileList.h"
 #include "project/uMRProject.h"
+#include "support/CellPixels.h"
+#include "support/TestUi.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -203,4 +215,99 @@ TEST_F(StandardActionsTest, ProjectWindowsOpenFromTheirMenuEntries)
         }
         EXPECT_FALSE(App->Project->Changed()) << c.Command << " marked an unchanged project modified";
     }
+}
+
+// A cartodiagram made in the list window opened from its menu entry shows its row at once, readable while it is
+// chosen: New in the window's toolbar, its name, no table, one segment, OK.
+TEST_F(StandardActionsTest, NewCartodiagramFromTheMenuShowsItsRowAtOnce)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    App->UpdateActions();
+    const TAction_ *action = App->Actions()->FindByCommand(QStringLiteral("showKDGList"));
+    ASSERT_TRUE(action);
+    std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &Items) -> QAction * {
+        for (QAction *item : Items) {
+            if (item->menu()) {
+                if (QAction *found = find(item->menu()->actions()))
+                    return found;
+            } else if (item->objectName() == action->Name) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    QAction *entry = find(App->MainForm()->MainMenuItems()->actions());
+    ASSERT_NE(entry, nullptr) << "no menu entry shows the cartodiagrams";
+
+    QString texts;
+    QList<int> visible;
+    ModalScript script([&](QDialog &form) {
+        form.show();
+        auto *toolbar = findControl<QToolBar>(form, "tbKDG");
+        auto *button = qobject_cast<QAbstractButton *>(toolbar->widgetForAction(form.findChild<QAction *>("acAdd")));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        processEvents();
+        auto *lv = findControl<QTreeWidget>(form, "lvKDG");
+        ASSERT_EQ(lv->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = lv->topLevelItem(0);
+        texts = row->text(0) + QLatin1Char('|') + row->text(1) + QLatin1Char('|') + row->text(2);
+        for (int c = 0; c < 3; ++c)
+            visible << contrastingPixels(lv, row, c);
+        form.reject();
+    });
+    script.form([](QDialog &form) {
+              setText(form, "eName", QStringLiteral("Obyvatelé"));
+              setText(form, "eDescr", QStringLiteral("people per district"));
+              click(form, "btOK");
+          })
+        .form([](QDialog &form) { click(form, "btNone"); })
+        .form([](QDialog &form) {
+            form.findChild<QAction *>(QStringLiteral("acNewSeg"))->trigger();
+            click(form, "btOK");
+        })
+        .form([](QDialog &form) {
+            setText(form, "eExpression", QStringLiteral("12"));
+            click(form, "btOK");
+        });
+    entry->trigger();
+    EXPECT_EQ(script.formsShown(),
+              QStringList({"KDGListF", "KDGNameF", "GetTableF", "EditKDGF", "EditKDGSegmentF"}));
+    EXPECT_EQ(texts, QStringLiteral("Obyvatelé|people per district|1"));
+    ASSERT_EQ(visible.size(), 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(visible[c], 5) << "column " << c << " is drawn empty";
+    ASSERT_EQ(App->Project->KDGList()->Count(), 1);
+    EXPECT_TRUE(App->Project->Changed());
+}
+
+// The linked files window opened from its menu entry for the first time: every column is as wide as its widest
+// text, so no name, folder, size, type or date is cut short.
+TEST_F(StandardActionsTest, LinkedFilesOpenFromTheMenuWithColumnsFittingTheirTexts)
+{
+    StartApp(LogArgument() + QStringLiteral("_newProject"));
+    App->UpdateActions();
+    for (const char *name : {"survey of the northern district, part 2 (final).txt", "deeper/folders/žluťoučký.csv"}) {
+        const QString path = Dir.filePath(QStringLiteral("linked/") + QString::fromUtf8(name));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(123456, 'x'));
+        file.close();
+        App->Project->LinkedFiles()->AddFile(path);
+    }
+    QList<int> shortBy;
+    ModalScript script([&](QDialog &form) {
+        form.show();
+        processEvents();
+        auto *list = findControl<QTreeWidget>(form, "lvFiles");
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const int widest = std::max(list->header()->sectionSizeHint(c),
+                                        static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c));
+            shortBy << std::max(0, widest - list->columnWidth(c));
+        }
+        form.reject();
+    });
+    EXPECT_TRUE(Run(QStringLiteral("showLinkedFiles")));
+    EXPECT_EQ(shortBy, QList<int>({0, 0, 0, 0, 0}));
 }

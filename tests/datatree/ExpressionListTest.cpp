@@ -319,6 +319,40 @@ TEST_F(ExpressionListTest, ReferenceSyntax)
     }
 }
 
+// Renames are found by ID between a list's names before and after: unnamed, deleted and new items rename nothing,
+// a name two items shared is left out (a reference to it meant either), and a stored name finds its new name
+// without regard to case.
+TEST_F(ExpressionListTest, RenamesFoundByIdBetweenTwoStatesOfTheList)
+{
+    TExpressionList_ list;
+    list.Add(QStringLiteral("Area"), QStringLiteral("AREA"), QString());   // 1: renamed
+    list.Add(QStringLiteral("Len"), QStringLiteral("LEN"), QString());     // 2: kept
+    list.Add(QStringLiteral("Twice"), QStringLiteral("A"), QString());     // 3: its name shared
+    list.Add(QStringLiteral("twice"), QStringLiteral("B"), QString());     // 4: renamed, but shared
+    list.Add(QString(), QStringLiteral("C"), QString());                   // 5: unnamed, named now
+    list.Add(QStringLiteral("Gone"), QStringLiteral("D"), QString());      // 6: deleted
+    const QHash<qint32, QString> before = ExpressionNamesByID(list);
+    list.GetItem(0)->Name = QStringLiteral("Surface");
+    list.GetItem(3)->Name = QStringLiteral("Other");
+    list.GetItem(4)->Name = QStringLiteral("Named");
+    list.Delete(5);
+    list.Add(QStringLiteral("Gone 2"), QStringLiteral("E"), QString());
+    const TExpressionRenames renames = ExpressionRenames(before, list);
+    EXPECT_EQ(renames, TExpressionRenames({{QStringLiteral("Area"), QStringLiteral("Surface")}}));
+
+    const struct {
+        const char *Stored;
+        bool Renamed;
+        const char *Shown;
+    } cases[] = {{"Area", true, "Surface"}, {"AREA", true, "Surface"}, {"Len", false, "Len"},
+                 {"twice", false, "twice"}, {"", false, ""}};
+    for (const auto &c : cases) {
+        QString name = QString::fromUtf8(c.Stored);
+        EXPECT_EQ(RenamedExpression(renames, name), c.Renamed) << c.Stored;
+        EXPECT_EQ(name, QString::fromUtf8(c.Shown)) << c.Stored;
+    }
+}
+
 TEST_F(ExpressionListTest, SectionReadsMalformedItemsAndSurvivesItsRoundTrip)
 {
     TExpressionList_ list;

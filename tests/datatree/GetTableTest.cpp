@@ -6,6 +6,7 @@
 #include "datatree/uDataTree.h"
 #include "outside/uMRDataMgr.h"
 #include "project/fGetTable.h"
+#include "projectdef/uProjectDef.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -33,7 +34,9 @@ struct TTableHost : TTestProjectHost {
         folder->AddChild(di_raster, Entry("Photo"));
         Tree.ProjectItem()->AddChild(di_database, Entry("Census"));
     }
+    TMRProject_ *Project = nullptr;
     IProjectDataTree *ProjectDataTree() override { return WithTree ? &Tree : nullptr; }
+    TMRProject_ *GetProject() override { return Project; }
 };
 
 QTreeWidgetItem *Node(QDialog &Form, int Top, int Child = -1)
@@ -118,5 +121,52 @@ TEST(GetTableTest, NoneAndCancelAndTheCheckBox)
             EXPECT_EQ(table, sentinel);
         }
         EXPECT_EQ(checked, c.Checked);
+    }
+}
+
+// A database is shown as the user knows it, never by the name it was opened under: by the project definition's
+// caption for its file, else by its entry's own caption, else by the file's name. Tables keep their captions.
+TEST(GetTableTest, DatabasesShownByCaptionDefinitionOrFileName)
+{
+    struct Case {
+        const char *Title;
+        const char *Caption;     // the entry's own caption
+        const char *Path;        // the database's file
+        const char *Definition;  // the project definition's caption for the file, or none
+        const char *Shown;
+    } cases[] = {
+        {"file name", "", "/data/counties.shp", nullptr, "counties.shp"},
+        {"definition", "", "/data/counties.shp", "Counties", "Counties"},
+        {"own caption", "Roads 1990", "/data/roads.shp", "Counties", "Roads 1990"},
+        {"definition over own caption", "counties.shp", "/data/counties.shp", "Counties", "Counties"},
+        {"non-ASCII file", "", "/data/Okresy_ČR.shp", nullptr, "Okresy_ČR.shp"},
+        {"no file", "", "", "Counties", "000108FA_counties_shp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTableHost host;
+        TMRProject_ project;
+        host.Project = &project;
+        project.ProjectDef->AddDatabase(QStringLiteral("counties.shp"));
+        project.ProjectDef->AddDatabase(QStringLiteral("other.shp"));
+        project.ProjectDef->AsDatabaseDef(1)->Description = QStringLiteral("Elsewhere");
+        if (c.Definition)
+            project.ProjectDef->AsDatabaseDef(0)->Description = QString::fromUtf8(c.Definition);
+        ComPtr<TNamedEntry> entry(new TNamedEntry(QStringLiteral("000108FA_counties_shp")));
+        entry->setCaption(QString::fromUtf8(c.Caption));
+        entry->setItemPath(QString::fromUtf8(c.Path));
+        ComPtr<TNamedEntry> table(new TNamedEntry(QStringLiteral("counties")));
+        table->setCaption(QStringLiteral("Okresy"));
+        host.Tree.ProjectItem()
+            ->AddChild(di_database, ComPtr<IUnknown>(entry))
+            ->AddChild(di_table, ComPtr<IUnknown>(table));
+        QStringList shown;
+        ModalScript script([&](QDialog &form) {
+            shown << Node(form, 2)->text(0) << Node(form, 2, 0)->text(0) << Node(form, 0)->text(0);
+            click(form, "btCancel");
+        });
+        IProjectDataItem *chosen = nullptr;
+        EXPECT_FALSE(SelectDataTable(nullptr, &host, QString(), chosen, false));
+        EXPECT_EQ(shown, QStringList({QString::fromUtf8(c.Shown), "Okresy", "Roads"}));
     }
 }

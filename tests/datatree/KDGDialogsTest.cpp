@@ -14,22 +14,26 @@
 #include "platform/uProgramInfo.h"
 #include "project/fEditKDG.h"
 #include "project/fEditKDGSegment.h"
+#include "project/fExpressList.h"
 #include "project/fKDGGetHatch.h"
 #include "project/fKDGGetLine.h"
 #include "project/fKDGList.h"
 #include "project/uExpressionList.h"
 #include "project/uKDGList.h"
 #include "project/uKDGPictures.h"
+#include "support/CellPixels.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -224,6 +228,54 @@ TEST_F(KDGDialogsTest, NewCartodiagramTakesTheNextFreeIdAndCancelAddsNothing)
             EXPECT_EQ(d.tableName(), QString());
             EXPECT_EQ(d.databaseName(), QString());
         }
+    }
+}
+
+// The row of a new cartodiagram is readable at once, chosen as it is: its name, description and segment count are
+// drawn in a colour that stands out from the row's background, after New in the toolbar and OK in the editor.
+TEST_F(KDGDialogsTest, NewRowIsDrawnReadableAtOnce)
+{
+    AddItem(1)->Definition->setDescription(QStringLiteral("the older one"));
+    QList<int> oldRow, newRow;
+    QString texts;
+    ModalScript script([&](QDialog &form) {
+        form.show();
+        auto *lv = findControl<QTreeWidget>(form, "lvKDG");
+        auto *toolbar = findControl<QToolBar>(form, "tbKDG");
+        auto *button = qobject_cast<QAbstractButton *>(toolbar->widgetForAction(form.findChild<QAction *>("acAdd")));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        processEvents();
+        ASSERT_EQ(lv->topLevelItemCount(), 2);
+        QTreeWidgetItem *row = lv->topLevelItem(1);
+        EXPECT_TRUE(row->isSelected());
+        texts = row->text(0) + QLatin1Char('|') + row->text(1) + QLatin1Char('|') + row->text(2);
+        for (int c = 0; c < 3; ++c) {
+            oldRow << contrastingPixels(lv, lv->topLevelItem(0), c);
+            newRow << contrastingPixels(lv, row, c);
+        }
+    });
+    script.form([](QDialog &form) {
+              setText(form, "eName", QStringLiteral("Population"));
+              setText(form, "eDescr", QStringLiteral("people per area"));
+              click(form, "btOK");
+          })
+        .form([](QDialog &form) { click(form, "btNone"); })
+        .form([](QDialog &form) {
+            Trigger(form, "acNewSeg");
+            click(form, "btOK");
+        })
+        .form([](QDialog &form) {
+            setText(form, "eExpression", QStringLiteral("POP"));
+            click(form, "btOK");
+        });
+    ShowKDGListWindow(nullptr, &Host);
+    EXPECT_EQ(texts, QStringLiteral("Population|people per area|1"));
+    ASSERT_EQ(newRow.size(), 3);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GT(oldRow[c], 5) << "an unselected row's text";
+        EXPECT_GT(newRow[c], 5) << "the new, selected row's text";
     }
 }
 
@@ -615,6 +667,135 @@ TEST_F(KDGDialogsTest, SegmentWithABrokenExpressionIsRefused)
             EXPECT_FALSE(script.messages().at(0).Text.isEmpty());
             EXPECT_EQ(script.messages().at(0).Icon, MB_ICONERROR);
         }
+    }
+}
+
+// A named expression renamed in the list window is shown by its new name wherever a cartodiagram names it: in the
+// project's cartodiagrams when the window was opened on its own, and in an open editor's rows and boxes when the
+// window came from a segment dialog's "...". Names are followed by the expression's ID, so a swap of two names
+// swaps the references; the expressions' texts stay.
+TEST_F(KDGDialogsTest, RenamedExpressionIsShownByItsNewName)
+{
+    struct Case {
+        const char *Title;
+        QList<std::pair<const char *, const char *>> Renames; // in the order the user renames
+        QStringList Expected; // segment 0, segment 1, diameter and description names after the renames
+    } cases[] = {
+        {"one renamed", {{"Area", "Surface"}}, {"Surface", "Len", "Surface", "Len"}},
+        {"two swapped", {{"Area", "Tmp"}, {"Len", "Area"}, {"Tmp", "Len"}}, {"Len", "Area", "Len", "Area"}},
+        {"case only", {{"Len", "LEN"}}, {"Area", "LEN", "Area", "LEN"}},
+    };
+    auto fill = [](IMRKDGDef &Def) {
+        TMRKDGSegment area = Segment(QStringLiteral("AREA * 2"), clRed);
+        area.ExpressionName = QStringLiteral("Area");
+        TMRKDGSegment len = Segment(QStringLiteral("LEN"), clBlue);
+        len.ExpressionName = QStringLiteral("Len");
+        AddSegment(Def, area);
+        AddSegment(Def, len);
+        AddSegment(Def, Segment(QStringLiteral("C"), clGreen));
+        Def.setDiameterExpression(QStringLiteral("AREA * 2"));
+        Def.setDiameterExpressionName(QStringLiteral("Area"));
+        Def.setDescriptionExpression(QStringLiteral("LEN"));
+        Def.setDescriptionExpressionName(QStringLiteral("Len"));
+    };
+    auto names = [](IMRKDGDef &Def) {
+        const TMRKDGData d = Def.data();
+        return QStringList({d.Segments.value(0).ExpressionName, d.Segments.value(1).ExpressionName,
+                            d.DiameterExpressionName, d.DescriptionExpressionName});
+    };
+    auto texts = [](IMRKDGDef &Def) {
+        const TMRKDGData d = Def.data();
+        return QStringList({d.Segments.value(0).Expression, d.Segments.value(1).Expression,
+                            d.Segments.value(2).Expression, d.DiameterExpression, d.DescriptionExpression});
+    };
+    const QStringList expectedTexts({"AREA * 2", "LEN", "C", "AREA * 2", "LEN"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Title);
+        Project.Expressions1()->Clear();
+        Project.Expressions1()->Add(QStringLiteral("Area"), QStringLiteral("AREA * 2"), QString());
+        Project.Expressions1()->Add(QStringLiteral("Len"), QStringLiteral("LEN"), QString());
+        auto rename = [&c](QDialog &list, ModalScript &Script) {
+            auto *lv = findControl<QTreeWidget>(list, "lvExp");
+            for (const auto &[from, to] : c.Renames) {
+                const QList<QTreeWidgetItem *> rows = lv->findItems(QLatin1String(from), Qt::MatchExactly, 0);
+                ASSERT_EQ(rows.size(), 1) << from;
+                lv->setCurrentItem(rows.first());
+                Script.form([to](QDialog &properties) {
+                    setText(properties, "eName", QLatin1String(to));
+                    click(properties, "btOK");
+                });
+                click(list, "btRename");
+            }
+        };
+        auto rowNames = [](QDialog &editor) {
+            QStringList out;
+            for (int row : {0, 1})
+                out << itemText(editor, "lvSegments", row);
+            out << text(editor, "eDiameterExp") << text(editor, "eDescription");
+            return out;
+        };
+        QStringList expectedShown;
+        for (const QString &name : c.Expected)
+            expectedShown << QLatin1Char('>') + name + QLatin1Char('<');
+
+        // The named expressions window on its own: the project's cartodiagrams follow, the editor shows it.
+        List().Clear();
+        TKDGItem_ *stored = AddItem(1);
+        qint32 result = 0;
+        ASSERT_EQ(stored->Definition->deleteAllSegments(result), S_OK);
+        fill(*stored->Definition);
+        {
+            std::unique_ptr<ModalScript> script;
+            script = std::make_unique<ModalScript>([&](QDialog &list) {
+                rename(list, *script);
+                click(list, "btNone");
+                click(list, "btOK");
+            });
+            EXPECT_EQ(ShowExpressListForDataItem(nullptr, &Host, Project.Expressions1(), 0, nullptr, QString()), -2);
+        }
+        EXPECT_EQ(names(*stored->Definition), c.Expected);
+        EXPECT_EQ(texts(*stored->Definition), expectedTexts);
+        QStringList shown;
+        {
+            ModalScript script([&](QDialog &editor) {
+                shown = rowNames(editor);
+                click(editor, "btCancel");
+            });
+            EXPECT_FALSE(EditKDG(nullptr, &Host, stored, nullptr));
+        }
+        EXPECT_EQ(shown, expectedShown);
+
+        // Renamed through the "..." of a segment dialog while the editor is open on a new cartodiagram (not yet in
+        // the project's list): the rows and boxes follow at once, and OK stores the new names.
+        Project.Expressions1()->Clear();
+        Project.Expressions1()->Add(QStringLiteral("Area"), QStringLiteral("AREA * 2"), QString());
+        Project.Expressions1()->Add(QStringLiteral("Len"), QStringLiteral("LEN"), QString());
+        TKDGItem_ fresh;
+        fill(*fresh.Definition);
+        QStringList inEditor;
+        {
+            std::unique_ptr<ModalScript> script;
+            script = std::make_unique<ModalScript>([&](QDialog &editor) {
+                SelectRow(editor, "lvSegments", 2);
+                Trigger(editor, "acEditSeg");
+                inEditor = rowNames(editor);
+                click(editor, "btOK");
+            });
+            script->form([&](QDialog &segment) {
+                script->form([&](QDialog &list) {
+                    rename(list, *script);
+                    click(list, "btNone");
+                    click(list, "btOK"); // nothing chosen: the box is emptied
+                });
+                click(segment, "btExpression");
+                EXPECT_EQ(text(segment, "eExpression"), QString());
+                click(segment, "btCancel");
+            });
+            EXPECT_TRUE(EditKDG(nullptr, &Host, &fresh, nullptr));
+        }
+        EXPECT_EQ(inEditor, expectedShown);
+        EXPECT_EQ(names(*fresh.Definition), c.Expected);
+        EXPECT_EQ(texts(*fresh.Definition), expectedTexts);
     }
 }
 

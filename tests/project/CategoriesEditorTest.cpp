@@ -1,6 +1,8 @@
 // The categories editor: insertion places, moves at the edges, deletion, XML import and export, OK and Cancel.
 #include "ProjectTestSupport.h"
 
+#include "outside/uMRCoClasses.h"
+#include "platform/uProgramInfo.h"
 #include "project/fCategories.h"
 #include "project/uMRProject.h"
 #include "projectdef/uProjectDef.h"
@@ -10,7 +12,11 @@
 #include <QAction>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 namespace {
 
@@ -192,4 +198,54 @@ TEST_F(CategoriesEditorTest, TheProjectDefinitionGivesOneCategoryPerDatabaseAndO
         click(form, "btCancel");
     });
     EXPECT_FALSE(EditCategories(nullptr, &host, &Project, nullptr));
+}
+
+// Every caption and hint of the toolbar and of its import menu comes from the language texts of the one language
+// chosen: a made-up language whose every text carries a mark shows the mark on all of them, so no caption is
+// written into the program and none falls back to another language.
+TEST_F(CategoriesEditorTest, ToolbarSpeaksTheOneLanguageOfTheTexts)
+{
+    QTemporaryDir dir(TestTempFolder() + QStringLiteral("/catlang-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    QFile english(ProgramFolder() + QStringLiteral("/languages/mirel.en"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    const QString mark = QStringLiteral("[xx] ");
+    QStringList marked;
+    for (const QString &line : QString::fromUtf8(english.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!line.startsWith(QLatin1Char('#')) && eq > 0)
+            marked << line.left(eq + 1) + mark + line.mid(eq + 1).trimmed();
+    }
+    const QString fileName = dir.filePath(QStringLiteral("mirel.xx"));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(marked.join(QLatin1Char('\n')).toUtf8());
+    file.close();
+    ComPtr<IMRLanguageManager> texts = CoMRLanguageManager::Create();
+    texts->addFromFile(english.fileName(), QStringLiteral("en"));
+    texts->addFromFile(fileName, QStringLiteral("xx"));
+    texts->setDefaultLanguage(OleVariant(QStringLiteral("xx")));
+
+    QStringList foreign;
+    int shown = 0;
+    ModalScript script([&](QDialog &form) {
+        auto *toolbar = findControl<QToolBar>(form, "tbCat");
+        auto *import = findControl<QToolButton>(form, "tbImport");
+        QList<QAction *> actions = toolbar->actions();
+        actions += import->menu()->actions();
+        for (QAction *a : std::as_const(actions)) {
+            if (a->isSeparator() || qobject_cast<QWidgetAction *>(a))
+                continue;
+            ++shown;
+            for (const QString &t : {a->text(), a->toolTip()})
+                if (!t.startsWith(mark))
+                    foreign << a->objectName() + QStringLiteral(": ") + t;
+        }
+        if (!import->text().startsWith(mark))
+            foreign << QStringLiteral("tbImport: ") + import->text();
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(EditCategories(nullptr, &Host, &Project, texts.get()));
+    EXPECT_EQ(shown, 13);
+    EXPECT_EQ(foreign, QStringList());
 }

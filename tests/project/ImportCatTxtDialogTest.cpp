@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -110,4 +111,43 @@ TEST_F(ImportCatTxtDialogTest, MappingFileSavedAndLoadedWithErrorsShown)
     EXPECT_EQ(script.fileDialogs().at(0).Kind, TFileDialogCall::Save);
     EXPECT_TRUE(script.fileDialogs().at(0).OverwritePrompt);
     EXPECT_EQ(script.fileDialogs().at(0).Filter, QStringLiteral("*.xml|*.xml|*.*|*.*"));
+}
+
+// The colour column shows each row's colour as a filled swatch across the cell, a usable size to tell colours
+// apart (not a thin line), and each row in its own colour.
+TEST_F(ImportCatTxtDialogTest, ColourSwatchesAreFilledRectangles)
+{
+    struct Swatch {
+        QRgb Colour;
+        QRect Bounds; // of the pixels in that colour inside the row's colour cell
+    };
+    QList<Swatch> swatches;
+    ModalScript script([&](QDialog &form) {
+        auto *colors = findControl<QTreeWidget>(form, "lbColors");
+        form.show();
+        colors->clearSelection();
+        colors->setCurrentItem(nullptr);
+        const QImage image = colors->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < colors->topLevelItemCount(); ++row) {
+            QTreeWidgetItem *item = colors->topLevelItem(row);
+            const QRgb colour = QColor(item->text(2)).rgb();
+            const QRect line = colors->visualItemRect(item);
+            const QRect cell(colors->columnViewportPosition(1), line.top(), colors->columnWidth(1), line.height());
+            QRect bounds;
+            for (int y = cell.top(); y <= cell.bottom() && y < image.height(); ++y)
+                for (int x = cell.left(); x <= cell.right() && x < image.width(); ++x)
+                    if (image.pixel(x, y) == colour)
+                        bounds |= QRect(x, y, 1, 1);
+            swatches << Swatch{colour, bounds};
+        }
+        click(form, "btCancel");
+    });
+    EXPECT_FALSE(ImportCategoriesFromText(nullptr, ToolFile, &Target, nullptr, nullptr));
+    ASSERT_EQ(swatches.size(), 2);
+    EXPECT_NE(swatches[0].Colour, swatches[1].Colour);
+    for (const Swatch &s : swatches) {
+        SCOPED_TRACE(QColor(s.Colour).name().toStdString());
+        EXPECT_GE(s.Bounds.width(), 80);
+        EXPECT_GE(s.Bounds.height(), 9);
+    }
 }

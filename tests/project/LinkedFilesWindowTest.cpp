@@ -358,3 +358,64 @@ TEST_F(LinkedFilesWindowTest, ViewSettingsComeBackAtTheNextOpening)
         EXPECT_EQ(Form(d).ViewStyle(), 3);
     });
 }
+
+// At a first opening (no stored widths) every column is as wide as its widest text, header included, as the
+// window is drawn (its style sheet applied): no name, location or date is cut short with "...", whether the files
+// were linked before or are added in the window (which first opened empty, its columns as wide as their headers).
+// A width stored at the last closing still wins at the next opening, and adding files does not change it.
+TEST_F(LinkedFilesWindowTest, FirstOpeningSizesColumnsToTheirContentsAndStoredWidthsWin)
+{
+    const QStringList names = {QStringLiteral("a rather long file name of the survey, part 2 (final).txt"),
+                               QStringLiteral("deeper/and deeper/folders/žluťoučký kůň.txt")};
+    for (const QString &name : names)
+        WriteFileMakingItsFolder(Path(name), 123456);
+    const auto shortBy = [](QTreeWidget *List) {
+        QList<int> out;
+        for (int c = 0; c < List->columnCount(); ++c) {
+            const int widest = std::max(List->header()->sectionSizeHint(c),
+                                        static_cast<QAbstractItemView *>(List)->sizeHintForColumn(c));
+            out << std::max(0, widest - List->columnWidth(c));
+        }
+        return out;
+    };
+    for (const bool inTheWindow : {false, true}) {
+        SCOPED_TRACE(inTheWindow ? "added in the window" : "linked before");
+        ClearRegistry();
+        Files().Clear();
+        if (!inTheWindow)
+            for (const QString &name : names)
+                Files().AddFile(Path(name));
+        QList<int> shown;
+        ModalScript script([&](QDialog &d) {
+            d.show();
+            processEvents();
+            if (inTheWindow)
+                Trigger(d, "acNew");
+            processEvents();
+            EXPECT_EQ(List(d)->topLevelItemCount(), 2);
+            shown = shortBy(List(d));
+        });
+        if (inTheWindow)
+            script.files({Path(names[0]), Path(names[1])});
+        ShowLinkedFilesWindow(nullptr, &Host, &Project);
+        EXPECT_EQ(shown, QList<int>({0, 0, 0, 0, 0}));
+    }
+
+    Show([&](QDialog &d) { List(d)->setColumnWidth(0, 41); });
+    Files().Clear();
+    int stored = 0;
+    QList<int> others;
+    {
+        ModalScript script([&](QDialog &d) {
+            d.show();
+            Trigger(d, "acNew");
+            processEvents();
+            stored = List(d)->columnWidth(0);
+            others = shortBy(List(d)).mid(1);
+        });
+        script.files({Path(names[0]), Path(names[1])});
+        ShowLinkedFilesWindow(nullptr, &Host, &Project);
+    }
+    EXPECT_EQ(stored, 41);
+    EXPECT_EQ(others, QList<int>({0, 0, 0, 0})) << "stored at the last closing, fitting then";
+}
