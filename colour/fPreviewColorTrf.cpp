@@ -2,6 +2,7 @@
 
 #include "colour/fColSym.h"
 #include "colour/uColorTransfers.h"
+#include "foundation/uClassesEx.h"
 #include "foundation/uConvertTools.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uSysColors.h"
@@ -36,8 +37,7 @@ TPreviewColorTrfF::TPreviewColorTrfF(QWidget *Owner, IColorTransferApplication *
     lv->setColumnWidth(0, 100);
     lv->setColumnWidth(1, 100);
     lv->setColumnWidth(2, 150);
-    lv->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                                     "border-bottom: 1px solid palette(mid); }"));
+    SetReportGridLines(lv, QStringLiteral("mid"));
     btClose = new QPushButton(text("btClose", "Close"), this);
     btClose->setObjectName(QStringLiteral("btClose"));
     btClose->setDefault(true);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QTableView>
 #include <cmath>
 
@@ -503,6 +504,17 @@ int GridVisibleRowCount(QTableView *Grid)
         ++count;
     }
     return count;
+}
+
+void SetReportGridLines(QTreeView *View, const QString &Line)
+{
+    if (!View)
+        return;
+    View->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(%1); "
+                                       "border-bottom: 1px solid palette(%1); }"
+                                       "QTreeView::item:selected { background: palette(highlight); "
+                                       "color: palette(highlighted-text); }")
+                            .arg(Line));
 }
 
 void MakeGridRowVisible(QTableView *Grid, int Row)

@@ -9,6 +9,8 @@
 #include "platform/uTypes.h"
 
 #include <QDialog>
+
+class QTreeView;
 #include <functional>
 #include <memory>
 #include <vector>
@@ -186,3 +188,7 @@ void MakeGridRowVisible(QTableView *Grid, int Row);
 void MakeGridRowVisible(TStringGrid *Grid, int Row);
 // The number of rows fully visible from the grid's first visible row.
 int GridVisibleRowCount(QTableView *Grid);
+// Gives a report-style tree view grid lines (a line at each cell's right and bottom edge, in the palette role Line)
+// and keeps its selected rows readable: an item style sheet replaces the style's own selection look, so the
+// selected rows are drawn in the highlight colours here.
+void SetReportGridLines(QTreeView *View, const QString &Line = QStringLiteral("midlight"));

@@ -1,3 +1,4 @@
+#include "foundation/uClassesEx.h"
 #include "project/fKDGList.h"
 
 #include "project/uProjectDataTree.h"
@@ -123,9 +124,7 @@ TKDGListF::TKDGListF(QWidget *Owner, IProjectHost *Application)
     lvKDG->setIconSize(QSize(16, 16));
     // Grid lines between the cells. A rule for the items replaces the style's drawing of a chosen row, so the
     // chosen row gets its colours here too (without them its text was drawn in the colour of its background).
-    lvKDG->setStyleSheet(QStringLiteral(
-        "QTreeWidget::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid palette(midlight); }"
-        "QTreeWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+    SetReportGridLines(lvKDG);
     lvKDG->setColumnWidth(0, 180);
     lvKDG->setColumnWidth(1, 240);
 

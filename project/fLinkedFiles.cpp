@@ -1,3 +1,4 @@
+#include "foundation/uClassesEx.h"
 #include "project/fLinkedFiles.h"
 
 #include "foundation/uFileTools.h"
@@ -155,10 +156,7 @@ TLinkedFilesF::TLinkedFilesF(QWidget *Owner) : TFormEx(Owner)
     lvFiles->setAllColumnsShowFocus(true);
     lvFiles->setSortingEnabled(false);
     // Grid lines between the cells.
-    lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                          "border-bottom: 1px solid palette(midlight); }"
-                                          "QTreeView::item:selected { background: palette(highlight); "
-                                          "color: palette(highlighted-text); }"));
+    SetReportGridLines(lvFiles);
     lvFiles->header()->setSectionsClickable(true);
     lvFiles->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);

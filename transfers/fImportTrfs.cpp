@@ -1,5 +1,6 @@
 #include "transfers/fImportTrfs.h"
 
+#include "foundation/uClassesEx.h"
 #include "transfers/fColorTransfers.h"
 #include "colour/fPreviewColorTrf.h"
 #include "colour/uColorTransfers.h"
@@ -108,8 +109,7 @@ TImportTrfF::TImportTrfF(QWidget *Owner, TExchangeKind Kind, const ComPtr<IMRLan
     lvTrfs->setColumnWidth(0, 150);
     lvTrfs->setColumnWidth(1, 150);
     lvTrfs->setColumnWidth(2, 300);
-    lvTrfs->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                         "border-bottom: 1px solid palette(midlight); }"));
+    SetReportGridLines(lvTrfs);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(laFile);

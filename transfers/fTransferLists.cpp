@@ -1,3 +1,4 @@
+#include "foundation/uClassesEx.h"
 #include "transfers/fTransferLists.h"
 
 #include "foundation/uConvertTools.h"
@@ -70,10 +71,7 @@ TTransferListWindowF::TTransferListWindowF(QWidget *Owner, const QString &Name, 
     lvItems->setAllColumnsShowFocus(true);
     lvItems->header()->setSectionsClickable(false);
     lvItems->setItemDelegate(new TListWindowRowDelegate(this));
-    lvItems->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                          "border-bottom: 1px solid palette(midlight); }"
-                                          "QTreeView::item:selected { background: palette(highlight); "
-                                          "color: palette(highlighted-text); }"));
+    SetReportGridLines(lvItems);
     lvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvItems);
 
