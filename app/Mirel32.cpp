@@ -13,17 +13,14 @@
 #include "platform/uLazyIconStyle.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
+#include "platform/uTerminationSignals.h"
 
 #include <QApplication>
 #include <QHashSeed>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QThread>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,43 +52,6 @@ void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, co
         QMetaObject::invokeMethod(qApp, write, Qt::QueuedConnection);
     else
         write();
-}
-
-// The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
-// through its ordinary shut-down: the handler only writes a byte into a socket pair, whose other end the event loop
-// watches; there the program ends without a question (no one may be there to answer), keeping the edited data
-// and the project's unsaved changes; its settings are written and its runtime files removed.
-int gSignalSockets[2] = {-1, -1};
-
-extern "C" void OnTerminationSignal(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(gSignalSockets[1], &byte, 1);
-    (void)written; // a full socket already holds a request to end
-}
-
-void InstallTerminationSignals(QObject *Owner)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalSockets) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(gSignalSockets[0], QSocketNotifier::Read, Owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, Owner, [notifier] {
-        char buffer[16];
-        while (::read(gSignalSockets[0], buffer, sizeof buffer) > 0) {
-        }
-        notifier->setEnabled(false); // once: a second signal during the shut-down changes nothing
-        if (AppObject) {
-            AppObject->EndOnSignal();
-        } else {
-            QCoreApplication::quit();
-        }
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -132,7 +92,15 @@ int main(int argc, char **argv)
     // 7, 8. The windowing application.
     gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
     QApplication app(argc, argv);
-    InstallTerminationSignals(&app);
+    // The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
+    // through its ordinary shut-down, without a question (no one may be there to answer), keeping the edited data
+    // and the project's unsaved changes; its settings are written and its runtime files removed.
+    InstallTerminationSignals(&app, [] {
+        if (AppObject)
+            AppObject->EndOnSignal();
+        else
+            QCoreApplication::quit();
+    });
     // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
     QApplication::setStyle(new TLazyIconStyle);
     RegisterOutsideDrawServers();

@@ -37,15 +37,20 @@
 #include <QToolBar>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
 namespace {
+
+// A termination signal arrived while a modal call ran: the end waits for it to return.
+bool gEndOnSignalDeferred = false;
 
 // What a debugger would show for the named events.
 
@@ -715,6 +720,19 @@ void TMirel32_::WriteRecoveredCopy()
 
 void TMirel32_::EndOnSignal()
 {
+    // A modal question or another nested loop may be what delivered the signal: the code waiting for it is still on
+    // the stack (an open or a save among them), and ending now would pull the project from under it. The dialog is
+    // closed as Escape closes it (its cancel answer), and the end follows once it has returned.
+    if (ModalDepth() > 0 || QThread::currentThread()->loopLevel() > 1) {
+        if (!gEndOnSignalDeferred)
+            Log(48, 0, QStringLiteral("Termination signal: the end waits for the running dialog to return"));
+        gEndOnSignalDeferred = true;
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QTimer::singleShot(20, this, [this] { EndOnSignal(); });
+        return;
+    }
+    gEndOnSignalDeferred = false;
     Log(48, 0, QStringLiteral("Ending on a termination signal"));
     // Nobody may be there to answer a question: a running command is cancelled rather than asked about, the
     // edited data are saved as the rescue save saves them, the project's changes go to the recovered copy, and the
