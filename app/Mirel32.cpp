@@ -16,9 +16,11 @@
 #include "platform/uTerminationSignals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHashSeed>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -52,6 +54,27 @@ void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, co
         QMetaObject::invokeMethod(qApp, write, Qt::QueuedConnection);
     else
         write();
+}
+
+// The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
+// through its ordinary shut-down, without a question (no one may be there to answer), keeping the edited data and
+// the project's unsaved changes; its settings are written and its runtime files removed. A signal that comes
+// during the start (a question of the first project's open delivers it) lets the start finish first: the question
+// is closed as Escape closes it, and the end follows in the message loop.
+bool gMainLoopRunning = false;
+
+void EndOnTerminationSignal()
+{
+    if (!gMainLoopRunning) {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QTimer::singleShot(20, qApp, EndOnTerminationSignal);
+        return;
+    }
+    if (AppObject)
+        AppObject->EndOnSignal();
+    else
+        QCoreApplication::quit();
 }
 
 } // namespace
@@ -92,15 +115,7 @@ int main(int argc, char **argv)
     // 7, 8. The windowing application.
     gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
     QApplication app(argc, argv);
-    // The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
-    // through its ordinary shut-down, without a question (no one may be there to answer), keeping the edited data
-    // and the project's unsaved changes; its settings are written and its runtime files removed.
-    InstallTerminationSignals(&app, [] {
-        if (AppObject)
-            AppObject->EndOnSignal();
-        else
-            QCoreApplication::quit();
-    });
+    InstallTerminationSignals(&app, EndOnTerminationSignal);
     // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
     QApplication::setStyle(new TLazyIconStyle);
     RegisterOutsideDrawServers();
@@ -128,7 +143,9 @@ int main(int argc, char **argv)
         if (!mainForm.StartFailed)
             mainForm.show();
         // 10. The message loop.
+        gMainLoopRunning = true;
         rc = QApplication::exec();
+        gMainLoopRunning = false;
         mainForm.FormDestroy();
         MainF = nullptr;
     }

@@ -371,6 +371,21 @@ TEST_F(ApplicationEventsTest, ATerminationSignalDuringADialogEndsTheProgramAfter
     EXPECT_EQ(App->Project, nullptr);
 }
 
+// A halt before the idle pass that completes the start's open (a termination signal right after the start): the
+// owed completion does not run on the project that has gone.
+TEST_F(ApplicationEventsTest, AHaltBeforeTheStartIsCompletedLeavesNothingOwed)
+{
+    Create();
+    ASSERT_TRUE(App->ProjectOpenPending);
+    Send("Mirel_HALT");
+    EXPECT_EQ(Terminated, 1);
+    RecKernel->ClearCalls();
+    Idle();
+    EXPECT_EQ(App->Project, nullptr);
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("fireEvent")), QStringList()) << "no open announced after the halt";
+}
+
 TEST_F(ApplicationEventsTest, ResetCommandAsksAndResets)
 {
     Start();
