@@ -13,17 +13,16 @@
 #include "platform/uLazyIconStyle.h"
 #include "platform/uMessageBus.h"
 #include "platform/uSysUtils.h"
+#include "platform/uTerminationSignals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHashSeed>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -58,40 +57,24 @@ void ProgramMessageHandler(QtMsgType Type, const QMessageLogContext &Context, co
 }
 
 // The end of a desktop session (SIGTERM), a terminal's interrupt (SIGINT) and hang-up (SIGHUP) end the program
-// through its ordinary shut-down: the handler only writes a byte into a socket pair, whose other end the event loop
-// watches; there the program ends without a question (no one may be there to answer), keeping the edited data
-// and the project's unsaved changes; its settings are written and its runtime files removed.
-int gSignalSockets[2] = {-1, -1};
+// through its ordinary shut-down, without a question (no one may be there to answer), keeping the edited data and
+// the project's unsaved changes; its settings are written and its runtime files removed. A signal that comes
+// during the start (a question of the first project's open delivers it) lets the start finish first: the question
+// is closed as Escape closes it, and the end follows in the message loop.
+bool gMainLoopRunning = false;
 
-extern "C" void OnTerminationSignal(int)
+void EndOnTerminationSignal()
 {
-    const char byte = 1;
-    const ssize_t written = ::write(gSignalSockets[1], &byte, 1);
-    (void)written; // a full socket already holds a request to end
-}
-
-void InstallTerminationSignals(QObject *Owner)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalSockets) != 0)
+    if (!gMainLoopRunning) {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QTimer::singleShot(20, qApp, EndOnTerminationSignal);
         return;
-    auto *notifier = new QSocketNotifier(gSignalSockets[0], QSocketNotifier::Read, Owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, Owner, [notifier] {
-        char buffer[16];
-        while (::read(gSignalSockets[0], buffer, sizeof buffer) > 0) {
-        }
-        notifier->setEnabled(false); // once: a second signal during the shut-down changes nothing
-        if (AppObject) {
-            AppObject->EndOnSignal();
-        } else {
-            QCoreApplication::quit();
-        }
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    }
+    if (AppObject)
+        AppObject->EndOnSignal();
+    else
+        QCoreApplication::quit();
 }
 
 } // namespace
@@ -132,7 +115,7 @@ int main(int argc, char **argv)
     // 7, 8. The windowing application.
     gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
     QApplication app(argc, argv);
-    InstallTerminationSignals(&app);
+    InstallTerminationSignals(&app, EndOnTerminationSignal);
     // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
     QApplication::setStyle(new TLazyIconStyle);
     RegisterOutsideDrawServers();
@@ -160,7 +143,9 @@ int main(int argc, char **argv)
         if (!mainForm.StartFailed)
             mainForm.show();
         // 10. The message loop.
+        gMainLoopRunning = true;
         rc = QApplication::exec();
+        gMainLoopRunning = false;
         mainForm.FormDestroy();
         MainF = nullptr;
     }

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -94,6 +95,15 @@ bool ParseInt(const QString &Text, qint32 &Value)
     const qint32 v = Text.trimmed().toInt(&ok, 10);
     if (ok) Value = v;
     return ok;
+}
+
+// A line of the log: UTF-8 as the writer writes it; a line that is no valid UTF-8 comes from a file written in the
+// code page.
+QString LogLineText(const QByteArray &Line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(Line);
+    return utf8.hasError() ? FromCodePage(Line) : text;
 }
 } // namespace
 
@@ -348,7 +358,7 @@ bool TLogFileF::LoadLogFile(const QString &FileName)
         QByteArray line = *it;
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        FAllLines.push_back(TLine {FromCodePage(line), nullptr});
+        FAllLines.push_back(TLine {LogLineText(line), nullptr});
     }
     for (TLine &line : FAllLines)
         ParseLine(line);

@@ -170,6 +170,11 @@ void TMainF::BuildPanels()
         addDockWidget(LeftDockPanel, panel);
         panel->resize(307, panel->height());
     }
+    // The three editing panels start hidden, as the program keeps them until editing shows them: stacked in one
+    // column, their minimum heights would make the window, shown before the start has arranged its panels, taller
+    // than its designed size (the window system gives a top-level window at least its layout's minimum).
+    for (QDockWidget *panel : {tbLinParams, tbEditParams, tbSnap})
+        panel->hide();
     addDockWidget(BottomDockPanel, tbMessageList);
     resizeDocks({tbDataTree}, {307}, Qt::Horizontal);
     resizeDocks({tbMessageList}, {32}, Qt::Vertical);

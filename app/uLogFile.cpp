@@ -3,7 +3,6 @@
 #include "automation/uSystemOptions.h"
 #include "foundation/uSmallServices.h"
 #include "platform/uClock.h"
-#include "platform/uCodePage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,8 +52,10 @@ bool TLogWriter::WriteLog(qint32 Level, qint32 FirstNumber, const QString &Text,
     try {
         const QDateTime date = Now();
         const QDateTime time = Now();
+        // UTF-8: paths and texts in any script come out as they are (a code page would turn letters it lacks
+        // into '?').
         const QByteArray line
-            = ToCodePage(FormatLogLine(Level, date, time, Source, Text, Category, FirstNumber, SecondNumber))
+            = FormatLogLine(Level, date, time, Source, Text, Category, FirstNumber, SecondNumber).toUtf8()
             + QByteArrayLiteral("\r\n");
         QFile file(FRunLogFile);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;

@@ -6,7 +6,8 @@
 // level: 16 error, 32, 48 warning, 64 information, 0 none; category: 0 call method, 1 create object, 2 destroy
 // object, 3 init object, 4 set properties, 5 get properties, 6 event, anything else unknown (-1 for the start
 // lines). Tabs and line breaks inside source and text are written as blanks, so that every event stays one line.
-// The text is written in the program's code page. The event viewer (fLogFile.h) reads the same format.
+// The text is written in UTF-8. The event viewer (fLogFile.h) reads the same format, and the lines of files written
+// in the program's code page by earlier releases.
 #pragma once
 
 #include "foundation/uLogLevels.h"

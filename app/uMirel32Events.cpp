@@ -37,15 +37,20 @@
 #include <QToolBar>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
 namespace {
+
+// A termination signal arrived while a modal call ran: the end waits for it to return.
+bool gEndOnSignalDeferred = false;
 
 // What a debugger would show for the named events.
 
@@ -660,6 +665,11 @@ void TMirel32_::Halt()
         mainForm->hide();
     DropSplash();
     CloseMode = 65535;
+    // The start's first idle pass and an open's completion, still owed to the idle pass (a halt right after the
+    // start), do not run after the project has gone.
+    FirstIdlePending = false;
+    ProjectOpenPending = false;
+    LoadStage2Pending = false;
     Guarded([this] { ClearObjects(); });
     if (Project)
         Guarded([this] {
@@ -715,6 +725,22 @@ void TMirel32_::WriteRecoveredCopy()
 
 void TMirel32_::EndOnSignal()
 {
+    // A modal question, another nested loop or the events an operation lets through while it waits (the drawing of
+    // a window an open makes) may be what delivered the signal: the code waiting is still on the stack (an open,
+    // its completion, a close), and ending now would pull the project from under it. A dialog is closed as Escape
+    // closes it (its cancel answer), and the end follows once the operation has returned.
+    const bool operationRunning = ModalDepth() > 0 || QThread::currentThread()->loopLevel() > 1 || FInIdle || Loading
+                                  || ProjectOpenPending || CloseQueryRunning;
+    if (operationRunning) {
+        if (!gEndOnSignalDeferred)
+            Log(48, 0, QStringLiteral("Termination signal: the end waits for the running operation to return"));
+        gEndOnSignalDeferred = true;
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QTimer::singleShot(20, this, [this] { EndOnSignal(); });
+        return;
+    }
+    gEndOnSignalDeferred = false;
     Log(48, 0, QStringLiteral("Ending on a termination signal"));
     // Nobody may be there to answer a question: a running command is cancelled rather than asked about, the
     // edited data are saved as the rescue save saves them, the project's changes go to the recovered copy, and the

@@ -849,7 +849,12 @@ bool TMirel32_::SaveCurrentProjectAs()
     QString name = FileExists(Project->FileName) ? Project->FileName : QString();
     if (!ChooseProjectFile(true, name))
         return false;
-    return Project->SaveAs(name);
+    if (!Project->SaveAs(name))
+        return false;
+    // The file saved heads the recent projects at once (the list is stored with the options as it changes), not
+    // only when the project closes: a run that ends without its close keeps it.
+    AddRecentProject(Project->FileName);
+    return true;
 }
 
 bool TMirel32_::ChooseProjectFile(bool ForSave, QString &FileName)

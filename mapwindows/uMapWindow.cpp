@@ -15,6 +15,7 @@
 #include "colour/uColorTransfers.h"
 #include "transfers/uSymbolTransfers.h"
 #include "outside/uMRWmsIntf.h"
+#include "platform/uClipboard.h"
 #include "platform/uClock.h"
 #include "platform/uMessageBus.h"
 #include "platform/uModalRunner.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QClipboard>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -1364,9 +1364,7 @@ HRESULT TMapWindow_::ViewPortToClipboard(qint32 Flags, const OleVariant &GeoRect
             p.drawImage(QPointF(0, 0), control->Bitmap(),
                         QRectF(QPointF(r.topLeft()) + offset, QSizeF(bitmap.size())));
         }
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->setImage(bitmap);
-        if (clipboard->image().isNull())
+        if (!PutImageOnClipboard(bitmap))
             return E_FAIL; // the clipboard took nothing: no success is claimed
         return S_OK;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "outside/uMRActiveDBGrid.h"
 
 #include "outside/uMRDataMgr.h"
+#include "platform/uClipboard.h"
 #include "platform/uModalRunner.h"
 #include "platform/uPlatformLog.h"
 
@@ -802,8 +803,9 @@ QString TMRActiveDBGrid::SelectedRowsText() const
 
 void TMRActiveDBGrid::CopySelectedRows()
 {
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(SelectedRowsText());
+    // A clipboard that did not take the rows is said: a paste would give something else than the user copied.
+    if (!PutTextOnClipboard(SelectedRowsText()))
+        ShowError(QStringLiteral("The rows could not be copied: the clipboard did not take them."));
 }
 
 void TMRActiveDBGrid::keyPressEvent(QKeyEvent *event)

@@ -73,6 +73,23 @@ int ButtonModalResult(int button)
     }
 }
 
+namespace {
+int gModalDepth = 0;
+
+// One modal call running (GUI thread only).
+struct TModalScope {
+    TModalScope() { ++gModalDepth; }
+    ~TModalScope() { --gModalDepth; }
+    TModalScope(const TModalScope &) = delete;
+    TModalScope &operator=(const TModalScope &) = delete;
+};
+} // namespace
+
+int ModalDepth()
+{
+    return gModalDepth;
+}
+
 IModalHandler *SetModalHandler(IModalHandler *handler)
 {
     IModalHandler *previous = gHandler;
@@ -89,6 +106,7 @@ int ShowModal(QDialog *form)
 {
     if (!form)
         return mrCancel;
+    const TModalScope running;
     return ModalHandler()->ShowModal(*form);
 }
 
@@ -108,6 +126,7 @@ int ShowMessageCall(TMessageCall call)
                     QStringLiteral("not shown during a client's call, answered %1: %2").arg(answer).arg(call.Text));
         return answer;
     }
+    const TModalScope running;
     return ModalHandler()->Message(call);
 }
 
@@ -186,11 +205,13 @@ void ShowMessage(const QString &text)
 
 bool ExecuteFileDialog(TFileDialogCall &call)
 {
+    const TModalScope running;
     return ModalHandler()->FileDialog(call);
 }
 
 bool ExecuteColorDialog(TColorDialogCall &call)
 {
+    const TModalScope running;
     return ModalHandler()->ColorDialog(call);
 }
 

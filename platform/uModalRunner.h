@@ -122,6 +122,9 @@ public:
 IModalHandler *SetModalHandler(IModalHandler *handler);
 IModalHandler *ModalHandler();
 
+// The modal calls (forms, message boxes, file and colour dialogs) running now, one inside another: 0 when none is.
+// Their callers wait on the stack for the answer.
+int ModalDepth();
 // Shows the form modally and returns its modal result (closing the window or Escape gives mrCancel).
 int ShowModal(QDialog *form);
 // Ends a modal form with a result (what setting a form's ModalResult does); mrNone does nothing.

@@ -18,6 +18,7 @@
 #include "platform/uModalRunner.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uSharedMemory.h"
+#include "platform/uTerminationSignals.h"
 #include "project/uCategories.h"
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
@@ -30,8 +31,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDialog>
+#include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -299,6 +305,85 @@ TEST_F(ApplicationEventsTest, HaltEndsWithoutAQuestion)
     EXPECT_EQ(App->CloseMode, 65535);
     EXPECT_EQ(Terminated, 1);
     EXPECT_FALSE(Main->isVisible());
+}
+
+// A termination signal reaches the program as a call on its event loop. One that arrives while the project is
+// being written lets the save run to its end (the file reads back as a save without the signal writes it); the
+// program ends through its ordinary shut-down afterwards.
+TEST_F(ApplicationEventsTest, ATerminationSignalDuringASaveEndsTheProgramAfterTheSave)
+{
+    Start();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plan.xml"));
+    ASSERT_TRUE(App->Project->SaveAs(file));
+    const QByteArray whole = FileContents(file);
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_TRUE(InstallTerminationSignals(App.get(), [this] { App->EndOnSignal(); }));
+    const auto restore = qScopeGuard([] {
+        RemoveTerminationSignals();
+        TMRProject_::WriteFault = nullptr;
+    });
+    int raised = 0;
+    // The signal comes after the text is written and before the file takes its place.
+    TMRProject_::WriteFault = [&raised] {
+        ++raised;
+        ::raise(SIGTERM);
+        return false;
+    };
+    App->Project->MarkChanged();
+    EXPECT_TRUE(App->Project->Save());
+    TMRProject_::WriteFault = nullptr;
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(Terminated, 0) << "not ended inside the save";
+    EXPECT_EQ(FileContents(file), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("plan.xml")})
+        << "no temporary file left";
+    EXPECT_TRUE(waitUntil([this] { return Terminated == 1; }));
+    EXPECT_EQ(App->Project, nullptr);
+    EXPECT_EQ(App->CloseMode, 65535);
+}
+
+// A signal delivered by the loop of a modal dialog (a question of an open or a save) does not end the program under
+// the code that waits for the answer: the end follows once the dialog has returned.
+TEST_F(ApplicationEventsTest, ATerminationSignalDuringADialogEndsTheProgramAfterIt)
+{
+    Start();
+    ASSERT_TRUE(InstallTerminationSignals(App.get(), [this] { App->EndOnSignal(); }));
+    const auto restore = qScopeGuard([] { RemoveTerminationSignals(); });
+    TMRProject_ *project = App->Project;
+    ASSERT_NE(project, nullptr);
+    bool projectKept = false;
+    int terminatedInDialog = -1;
+    {
+        ModalScript script([&](QDialog &) {
+            ::raise(SIGTERM);
+            for (int pass = 0; pass < 5; ++pass)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            projectKept = App->Project == project;
+            terminatedInDialog = Terminated;
+        });
+        QDialog question;
+        ShowModal(&question);
+    }
+    EXPECT_TRUE(projectKept);
+    EXPECT_EQ(terminatedInDialog, 0);
+    EXPECT_TRUE(waitUntil([this] { return Terminated == 1; }));
+    EXPECT_EQ(App->Project, nullptr);
+}
+
+// A halt before the idle pass that completes the start's open (a termination signal right after the start): the
+// owed completion does not run on the project that has gone.
+TEST_F(ApplicationEventsTest, AHaltBeforeTheStartIsCompletedLeavesNothingOwed)
+{
+    Create();
+    ASSERT_TRUE(App->ProjectOpenPending);
+    Send("Mirel_HALT");
+    EXPECT_EQ(Terminated, 1);
+    RecKernel->ClearCalls();
+    Idle();
+    EXPECT_EQ(App->Project, nullptr);
+    EXPECT_EQ(App->MapWindows->Count(), 0);
+    EXPECT_EQ(RecKernel->CallsOf(QStringLiteral("fireEvent")), QStringList()) << "no open announced after the halt";
 }
 
 TEST_F(ApplicationEventsTest, ResetCommandAsksAndResets)

@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
-#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -278,6 +277,21 @@ TEST_F(ApplicationTest, PlacementRestore)
     App->RestoreMainWindowPlacement();
     EXPECT_FALSE(Main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(Main->geometry().size(), QSize(700, 500));
+}
+
+// The main window shown at its designed size keeps it, before the start arranges its panels and after it.
+TEST_F(ApplicationTest, TheMainWindowShownAtItsDesignedSizeKeepsIt)
+{
+    const QSize designed(1028, 837);
+    Main->resize(designed);
+    Main->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->size(), designed);
+    Start(QStringLiteral("/readPosition 0"));
+    bool done = false;
+    App->ApplicationIdle(done);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->size(), designed);
 }
 
 TEST_F(ApplicationTest, CloseQuery)

@@ -6,6 +6,7 @@
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRLanguageIntf.h"
 #include "platform/uClock.h"
+#include "platform/uCodePage.h"
 #include "platform/uProgramInfo.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
@@ -213,6 +214,34 @@ TEST_F(EventViewer, TheFilterDialogReadsEveryBoxBackOnlyOnOK)
         EXPECT_EQ(t, 2);
         EXPECT_EQ(c, 1 << bit);
     }
+}
+
+// The viewer shows the writer's UTF-8 lines letter for letter, and a line of a file an earlier release wrote in the
+// code page as that code page gives it.
+TEST_F(EventViewer, ShowsUtf8LinesAndLinesInTheCodePage)
+{
+    {
+        TSystemOptions_ options;
+        options.Common()->ApplyLogFileParameter(FileName);
+        TLogWriter writer(&options);
+        writer.SetRunLogFile(FileName);
+        SetTestClock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)));
+        ASSERT_TRUE(writer.WriteLog(64, 0, QStringLiteral("/data/Složka 東京/řeky.shp"), QStringLiteral("IMirel32"),
+                                    0, 0));
+        ResetTestClock();
+    }
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray("48\t05.03.2024\t10:00:01\tIMirel32\t") + ToCodePage(QStringLiteral("Příliš"), 1250)
+               + QByteArray("\t0\t0\t0\r\n"));
+    file.close();
+    QStringList rows;
+    ModalScript script([&](QDialog &form) { rows = Rows(dynamic_cast<TLogFileF &>(form)); });
+    ShowEventLog(nullptr, FileName, nullptr, EventViewerKey, 255, 7);
+    EXPECT_EQ(rows, QStringList({
+                        QStringLiteral("Warning|05.03.2024|10:00:01|IMirel32|Příliš|Call Method"),
+                        QStringLiteral("Information|05.03.2024|10:00:00|IMirel32|/data/Složka 東京/řeky.shp|Call Method"),
+                    }));
 }
 
 TEST_F(EventViewer, LinesOfOtherWritersAreShownWhole)

@@ -3,7 +3,6 @@
 #include "app/uLogFile.h"
 #include "automation/uSystemOptions.h"
 #include "platform/uClock.h"
-#include "platform/uCodePage.h"
 #include "platform/uProgramInfo.h"
 
 #include <QFile>
@@ -106,12 +105,29 @@ TEST_F(LogFile, FieldsCannotForgeLines)
     EXPECT_TRUE(content.contains("src X\tone  16 01.01.2000 line\t0"));
 }
 
-TEST_F(LogFile, TextIsWrittenInTheCodePage)
+// Every letter of a text comes back from the file, also those no single-byte code page holds (a path of a user's
+// folder in Czech and Japanese).
+TEST_F(LogFile, TextIsWrittenInUtf8)
 {
     Options.Common()->ApplyLogFileParameter(FileName);
     Writer.ChooseRunLogFile(FileName, QString());
-    EXPECT_TRUE(Writer.WriteLog(64, 0, QStringLiteral("Příliš"), QStringLiteral("IMirel32"), 0, 0));
-    EXPECT_TRUE(ReadAll(FileName).contains(ToCodePage(QStringLiteral("Příliš"))));
+    const QString texts[] = {
+        QStringLiteral("Příliš žluťoučký kůň"),
+        QStringLiteral("open project /home/u/Složka 東京/plán.xml"),
+        QStringLiteral("Ελληνικά и кириллица"),
+    };
+    for (const QString &text : texts)
+        EXPECT_TRUE(Writer.WriteLog(64, 0, text, QStringLiteral("IMirel32 – ") + text.left(3), 0, 0));
+    const QByteArray bytes = ReadAll(FileName);
+    EXPECT_FALSE(bytes.contains('?'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 8) << i;
+        EXPECT_EQ(fields.at(3), QStringLiteral("IMirel32 – ") + texts[i].left(3));
+        EXPECT_EQ(fields.at(4), texts[i]);
+    }
 }
 
 TEST_F(LogFile, AFileThatCannotBeWrittenLosesTheLineQuietly)

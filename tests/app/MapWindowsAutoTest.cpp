@@ -18,12 +18,14 @@
 #include "foundation/uPopupMenus.h"
 #include "outside/uMRAdo.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uClipboard.h"
 #include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QSet>
 #include <QGuiApplication>
 #include <QCoreApplication>
@@ -815,4 +817,20 @@ TEST_F(MapWindowsAutoTest, ViewPortToClipboardCopiesWhatTheWindowShows)
                 colours.insert(copied.pixel(x, y));
         EXPECT_GT(colours.size(), 1);
     }
+}
+
+// A clipboard that takes nothing: the member answers a failure, never success.
+TEST_F(MapWindowsAutoTest, ViewPortToClipboardFailsWhenTheClipboardTakesNothing)
+{
+    const ComPtr<IMapWindow> window = AddShowing({Areas});
+    HRESULT result = -1;
+    double hMin = 0, vMin = 0, hSize = 0, vSize = 0;
+    qint32 cs = 0, shownScale = 0;
+    ASSERT_EQ(window->currentViewPort(hMin, vMin, hSize, vSize, cs, shownScale, result), S_OK);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    SetClipboardRefusesForTest(true);
+    const auto restore = qScopeGuard([] { SetClipboardRefusesForTest(false); });
+    ASSERT_EQ(window->viewPortToClipboard(0, Doubles({hMin, vMin, hMin + hSize, vMin + vSize}), result), S_OK);
+    EXPECT_TRUE(FAILED(result)) << std::hex << result;
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }

@@ -46,8 +46,8 @@ public:
 
     QProcess &Process() { return FProcess; }
 
-    // Starts the program and waits until it has opened its first project.
-    bool Start(int TimeoutMs = 120000)
+    // Starts the program without waiting for anything but the process.
+    bool Launch()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("XPLAT", QStringLiteral("offscreen")));
@@ -55,7 +55,13 @@ public:
         FProcess.setProgram(ProgramFolder() + QStringLiteral("/mirel32"));
         FProcess.setArguments(FArguments);
         FProcess.start();
-        if (!FProcess.waitForStarted(30000))
+        return FProcess.waitForStarted(30000);
+    }
+
+    // Starts the program and waits until it has opened its first project.
+    bool Start(int TimeoutMs = 120000)
+    {
+        if (!Launch())
             return false;
         return WaitFor([this] { return FOpened > 0; }, TimeoutMs);
     }

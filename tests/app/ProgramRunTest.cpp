@@ -7,6 +7,7 @@
 #include "platform/uRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 
@@ -124,4 +125,29 @@ TEST_F(ProgramRunTest, TerminationSignalsEndTheProgramThroughItsOrdinaryShutDown
         EXPECT_GT(StoredPlacement().width(), 0) << "the shut-down wrote the window's placement";
         EXPECT_EQ(blocks(), before);
     }
+}
+
+// A signal that arrives while the program waits for a question of an open (here: the project named on the command
+// line is not there) closes the question as Escape does; the open goes on to its end and then the program ends
+// through its ordinary shut-down, not from inside the question.
+TEST_F(ProgramRunTest, ATerminationSignalDuringAnOpensQuestionEndsTheProgramAfterIt)
+{
+    const QString log = TestTempFolder() + QStringLiteral("/signal-during-open.log");
+    QFile::remove(log);
+    const QString missing = TestTempFolder() + QStringLiteral("/no such project.xml");
+    WriteValues(HKEY_CURRENT_USER, OptionsKey,
+                [](TRegistry &reg) { reg.DeleteValue(QStringLiteral("MainWindowWidth")); });
+    TProgramRun run({QStringLiteral("/logfile"), log, missing});
+    ASSERT_TRUE(run.Launch());
+    // The problem is logged just before the box shows.
+    ASSERT_TRUE(TProgramRun::WaitFor(
+        [&] { return FileContents(log).contains("openProject - error"); }, 120000))
+        << FileContents(log).constData();
+    ASSERT_EQ(::kill(pid_t(run.Process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.ExitCode, 0) << run.StdErr.constData();
+    EXPECT_GT(StoredPlacement().width(), 0) << "the shut-down wrote the window's placement";
+    const QByteArray written = FileContents(log);
+    EXPECT_GT(written.indexOf("Ending on a termination signal"), written.indexOf("openProject - error"))
+        << written.constData();
 }

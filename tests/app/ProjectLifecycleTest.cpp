@@ -19,6 +19,7 @@
 #include "project/uMRProject.h"
 #include "project/uMRProjectSettings.h"
 #include "sample/ProjectFixture.h"
+#include "support/ChildProcess.h"
 #include "support/ModalScript.h"
 
 #include <QCoreApplication>
@@ -379,6 +380,44 @@ TEST_F(ProjectLifecycleTest, QueuedRequestsAndTheRecentMenu)
     EXPECT_EQ(script.messages().at(0).Title, QString());
     EXPECT_TRUE(script.messages().at(0).Text.contains(gone));
     EXPECT_EQ(App->Project, project);
+}
+
+// The recent projects as the next start reads them from the settings: another process loads the options.
+MIREL_CHILD_ROUTINE(print_recent_projects)
+{
+    Q_UNUSED(args);
+    TSystemOptions_ options;
+    LoadSystemOptions(options);
+    const QByteArray text = options.Common()->ClosedData()->ToStringList().join(QLatin1Char('\n')).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}
+
+// The recent-projects list is in the settings as soon as a project is opened or saved under a new name, not only
+// when the program closes: a run killed before its close leaves it for the next start.
+TEST_F(ProjectLifecycleTest, RecentProjectsAreStoredWhenAProjectOpensOrIsSavedAs)
+{
+    const auto stored = [] {
+        const TChildResult r = RunChildProcess(QStringLiteral("print_recent_projects"));
+        EXPECT_TRUE(r.Succeeded()) << r.Describe().toStdString();
+        return QString::fromUtf8(r.Output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    Start();
+    const QString first = SavedProject(QStringLiteral("first.xml"));
+    const QString second = SavedProject(QStringLiteral("Složka 東京.xml"));
+    ASSERT_TRUE(OpenAsProgram(first));
+    EXPECT_EQ(stored(), QStringList({first, second}));
+    ASSERT_TRUE(OpenAsProgram(second));
+    EXPECT_EQ(stored(), QStringList({second, first}));
+
+    // Saved under a new name through the file dialog: the new file heads the list.
+    const QString third = Dir.filePath(QStringLiteral("third.xml"));
+    {
+        ModalScript script;
+        script.file(third);
+        ASSERT_TRUE(App->SaveCurrentProjectAs());
+    }
+    EXPECT_EQ(stored(), QStringList({third, second, first}));
 }
 
 TEST_F(ProjectLifecycleTest, PropertyContainerIsWrittenAndReadAsTheProjectFilesSection)

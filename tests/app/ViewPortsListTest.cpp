@@ -570,15 +570,15 @@ TEST_F(ViewPortsMenuTest, TheMenusListTheNamedViewsAndTheLinkedFiles)
     // The recent projects the same menu lists are filled too: no placeholder is left.
     for (QAction *item : file->actions())
         EXPECT_FALSE(item->text().startsWith(QLatin1Char('<'))) << item->text().toStdString();
-    QStringList opened;
-    SetShellRecorder([&opened](const QString &Target) { opened << Target; });
+    // The test environment's recorder keeps what the shell was asked to open (replacing it would leave the tests
+    // that run later without one).
+    ModalScript::TakeShellOpened();
     files.at(0)->trigger();
-    EXPECT_EQ(opened, QStringList{kept});
+    EXPECT_EQ(ModalScript::TakeShellOpened(), QStringList{kept});
     QFile::remove(gone);
     ModalScript modal;
     files.at(1)->trigger();
-    SetShellRecorder(nullptr);
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(ModalScript::TakeShellOpened(), QStringList());
     ASSERT_EQ(modal.messages().size(), 1);
     EXPECT_TRUE(modal.messages().at(0).Text.contains(gone)) << modal.messages().at(0).Text.toStdString();
 }

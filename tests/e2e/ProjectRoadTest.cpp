@@ -40,12 +40,19 @@
 #include <QMouseEvent>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -342,6 +349,115 @@ TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindo
     EXPECT_EQ(areaPixels(1), before[1]);
     EXPECT_NE(areaPixels(2), before[2]);
     EXPECT_EQ(areaPixels(3), before[3]);
+}
+
+// Runs the event loop as the program's own runs (it sleeps when nothing is left to do, which starts the idle work)
+// until Condition holds or 10 s have passed.
+bool RunLoopUntil(const std::function<bool()> &Condition)
+{
+    if (Condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (Condition())
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return Condition();
+}
+
+// The attribute window made active as the user makes it, through its entry in the Window menu or a click on its
+// frame in the workspace: the program's own idle update enables "Show selection in map" of the Data menu, and the
+// menu item draws the selected records in the map chosen.
+TEST_F(ProjectRoadTest, ShowSelectionInMapAfterTheAttributeWindowIsActivatedInTheWorkspace)
+{
+    Open(Fx->ProjectFile());
+    TMapWindow_ *w = ShownAndFitted();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(App->DBWindows->Count(), 1);
+    TDBWindow_ *table = App->DBWindows->Items(0);
+    TMRActiveDBGrid *grid = table->GridControl();
+    ASSERT_NE(grid, nullptr);
+    TAction_ *show = App->Actions()->FindAction(QStringLiteral("showSelectionInMap"));
+    ASSERT_NE(show, nullptr);
+    QList<QAction *> items; // the command's menu items
+    for (QObject *control : show->LinkedControls())
+        if (auto *item = qobject_cast<QAction *>(control))
+            items << item;
+    ASSERT_FALSE(items.isEmpty());
+    const auto itemsEnabled = [&](bool Enabled) {
+        return std::all_of(items.cbegin(), items.cend(), [&](QAction *a) { return a->isEnabled() == Enabled; });
+    };
+    // The main menu's submenu that lists the windows.
+    QMenu *windowMenu = nullptr;
+    std::function<void(QMenu *)> findList = [&](QMenu *Menu) {
+        for (QAction *a : Menu->actions()) {
+            if (ControlTag(a) == -5)
+                windowMenu = Menu;
+            else if (a->menu())
+                findList(a->menu());
+        }
+    };
+    for (QAction *top : App->MainForm()->MainMenuBar->actions())
+        if (top->menu())
+            findList(top->menu());
+    ASSERT_NE(windowMenu, nullptr);
+    QMdiArea *area = App->MainForm()->MDIClient;
+    const auto frameOf = [](QWidget *Form) { return qobject_cast<QMdiSubWindow *>(Form->parentWidget()); };
+    ASSERT_TRUE(frameOf(w->Form) && frameOf(table->Form));
+
+    const auto areaPixels = [&](int i) {
+        const QRectF box = TProjectFixture::AreaBox(i);
+        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-2, -2, 2, 2);
+        return Control(w)->ClientImage().copy(r);
+    };
+    const QImage plain0 = areaPixels(0), plain2 = areaPixels(2);
+    ASSERT_FALSE(plain0.isNull());
+
+    struct TWay {
+        const char *Name;
+        bool ByMenu;
+        int Row;
+    };
+    for (const TWay &way : {TWay {"Window menu", true, 0}, TWay {"frame activated", false, 2}}) {
+        SCOPED_TRACE(way.Name);
+        area->setActiveSubWindow(frameOf(w->Form));
+        EXPECT_TRUE(RunLoopUntil([&] { return !show->Enabled && itemsEnabled(false); })) << "a map window is active";
+        grid->clearSelection();
+        grid->selectionModel()->select(grid->model()->index(way.Row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (way.ByMenu) {
+            Q_EMIT windowMenu->aboutToShow();
+            QAction *entry = nullptr;
+            for (QAction *a : windowMenu->actions())
+                if (ControlTag(a) == -5 && a->text() == table->GetCaption())
+                    entry = a;
+            ASSERT_NE(entry, nullptr) << "the attribute window is listed";
+            entry->trigger();
+        } else {
+            area->setActiveSubWindow(frameOf(table->Form));
+        }
+        ASSERT_EQ(area->activeSubWindow(), frameOf(table->Form));
+        EXPECT_TRUE(RunLoopUntil([&] { return show->Enabled && itemsEnabled(true); }));
+        {
+            // Two map windows: the user picks the first one.
+            ModalScript script([](QDialog &form) {
+                selectItem(form, QStringLiteral("lvWindows"), QString::fromLatin1(TProjectFixture::FirstCaption));
+                click(form, QStringLiteral("btOK"));
+            });
+            items.first()->trigger();
+        }
+        w->Refresh();
+        WaitDrawn(w);
+        // The selected area is highlighted, the other keeps its look.
+        EXPECT_NE(areaPixels(way.Row), way.Row == 0 ? plain0 : plain2);
+        EXPECT_EQ(areaPixels(way.Row == 0 ? 2 : 0), way.Row == 0 ? plain2 : plain0);
+    }
 }
 
 TEST_F(ProjectRoadTest, OverviewDragMagnifierAndPrintToPdf)

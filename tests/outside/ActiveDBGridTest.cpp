@@ -1,6 +1,7 @@
 #include "outside/uMRActiveDBGrid.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uOgrSource.h"
+#include "platform/uClipboard.h"
 #include "support/ModalScript.h"
 #include "support/RecordingMapControl.h"
 #include "support/TestEnvironment.h"
@@ -304,6 +305,16 @@ TEST_F(ActiveDBGrid, CtrlCCopiesTheSelectedRowsWithAHeaderLine)
         EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     }
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("P2")));
+
+    // A clipboard that takes nothing: the user is told, and what the clipboard held stays.
+    SetClipboardRefusesForTest(true);
+    const auto restore = qScopeGuard([] { SetClipboardRefusesForTest(false); });
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    ModalScript script;
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).Text.contains(QStringLiteral("clipboard")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 // A table read by its features' numbers keeps only the blocks of rows read last: rows far apart are read again

@@ -4,14 +4,19 @@
 #include "platform/uPlatformLog.h"
 #include "platform/uProgramInfo.h"
 #include "platform/uShell.h"
+#include "platform/uTerminationSignals.h"
 #include "platform/uTypes.h"
 #include "support/ModalScript.h"
 #include "support/TestEnvironment.h"
+#include "support/TestUi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 bool SecretLibraryMapped()
@@ -105,4 +110,22 @@ TEST(Colors, WindowsColoursConvertToAndFromQColor)
     EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
     EXPECT_TRUE(IsSystemColor(clSystemColor | 5));
     EXPECT_EQ(ColorToRGB(clRed | 0x12000000), clRed);
+}
+
+// The three signals reach the program as one call on its event loop, never inside the handler; the signals that
+// follow (a desktop session repeats its request) change nothing.
+TEST(TerminationSignals, TheFirstSignalIsOneCallOnTheEventLoop)
+{
+    QObject owner;
+    int calls = 0;
+    ASSERT_TRUE(InstallTerminationSignals(&owner, [&calls] { ++calls; }));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ASSERT_EQ(::raise(signal), 0);
+    EXPECT_EQ(calls, 0) << "nothing runs inside the handler";
+    EXPECT_TRUE(waitUntil([&calls] { return calls > 0; }));
+    ::raise(SIGTERM);
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    RemoveTerminationSignals();
 }
