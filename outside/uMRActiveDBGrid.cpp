@@ -804,8 +804,13 @@ QString TMRActiveDBGrid::SelectedRowsText() const
 void TMRActiveDBGrid::CopySelectedRows()
 {
     // A clipboard that did not take the rows is said: a paste would give something else than the user copied.
-    if (!PutTextOnClipboard(SelectedRowsText()))
-        ShowError(QStringLiteral("The rows could not be copied: the clipboard did not take them."));
+    if (PutTextOnClipboard(SelectedRowsText()))
+        return;
+    const ComPtr<IMRLanguageManager> texts = FKernel ? FKernel->languageManager() : ComPtr<IMRLanguageManager>();
+    const QString key = QStringLiteral("msGridRowsNotCopied");
+    ShowError(texts && texts->hasText(key)
+                  ? texts->getText(key)
+                  : QStringLiteral("The rows could not be copied: the clipboard did not take them."));
 }
 
 void TMRActiveDBGrid::keyPressEvent(QKeyEvent *event)
