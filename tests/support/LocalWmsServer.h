@@ -48,9 +48,15 @@ public:
         FCaps = caps;
         FMap = map;
     }
-    // How WFS GetFeature requests are answered: Normal (the two towns) or Silent (never; the connection is kept
-    // open until the server stops).
+    // How WFS GetFeature requests are answered: Normal (the two towns), Silent (never; the connection is kept open
+    // until the server stops) or Held (answered once the mode is set to Normal).
     void SetFeatures(TWmsServe mode) { FFeatures = mode; }
+    // The WFS capabilities served (empty: the fixed one of WfsCapabilities()).
+    void SetWfsCapabilities(const QByteArray &document)
+    {
+        QMutexLocker lock(&FLock);
+        FWfsDocument = document;
+    }
     // The capabilities document served (empty: the fixed one of Capabilities()).
     void SetCapabilities(const QByteArray &document)
     {
@@ -94,7 +100,7 @@ protected:
             return;
         }
         FPort = server.serverPort();
-        std::vector<std::unique_ptr<QTcpSocket>> silent, held;
+        std::vector<std::unique_ptr<QTcpSocket>> silent, held, heldFeatures;
         const auto send = [this](QTcpSocket *socket, const QByteArray &status, const QByteArray &type,
                                  const QByteArray &body) {
             socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
@@ -117,6 +123,11 @@ protected:
                     if (FCaps == TWmsServe::Normal)
                         send(socket.get(), "200 OK", "text/xml", document);
                 held.clear();
+            }
+            if (!heldFeatures.empty() && FFeatures == TWmsServe::Normal) {
+                for (auto &socket : heldFeatures)
+                    send(socket.get(), "200 OK", "text/xml", WfsFeatures());
+                heldFeatures.clear();
             }
             // One wait may accept several connections at once: those already taken are served before waiting for
             // another, or they would sit in the queue until a later client happens to connect.
@@ -148,8 +159,17 @@ protected:
                 silent.push_back(std::move(socket));
                 continue;
             }
+            if (wfs && FFeatures == TWmsServe::Held && lower.contains(QLatin1String("getfeature"))) {
+                heldFeatures.push_back(std::move(socket));
+                continue;
+            }
+            QByteArray wfsDocument;
+            {
+                QMutexLocker lock(&FLock);
+                wfsDocument = FWfsDocument;
+            }
             if (wfs) {
-                body = lower.contains(QLatin1String("getcapabilities")) ? WfsCapabilities()
+                body = lower.contains(QLatin1String("getcapabilities")) ? (wfsDocument.isEmpty() ? WfsCapabilities() : wfsDocument)
                     : lower.contains(QLatin1String("describefeaturetype")) ? WfsSchema()
                                                                            : WfsFeatures();
             } else if (lower.contains(QLatin1String("getcapabilities"))) {
@@ -269,7 +289,7 @@ private:
     std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal};
     QMutex FLock;
     QStringList FRequests;
-    QByteArray FDocument;
+    QByteArray FDocument, FWfsDocument;
     std::function<QImage(const QMap<QString, QString> &)> FPainter;
 };
 
