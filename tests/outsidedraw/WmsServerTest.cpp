@@ -844,7 +844,7 @@ TEST(Wms, WholeMapGoesOnWithoutAWfsServersExtentAndFitsToItWhenItComes)
         TLocalServer server; // one per case: no source kept open answers for the other
         ASSERT_NE(server.Port(), 0);
         server.SetWfsCapabilities(capabilities);
-        server.SetFeatures(TServe::Held);
+        server.HoldFeaturesFor(20000); // a call that waits for the server returns only then
         const auto featureRequests = [&server] {
             return server.Requests().filter(QStringLiteral("getfeature"), Qt::CaseInsensitive).size();
         };
@@ -853,6 +853,7 @@ TEST(Wms, WholeMapGoesOnWithoutAWfsServersExtentAndFitsToItWhenItComes)
         wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
         wfs->connect(1);
         EXPECT_EQ(featureRequests(), 0) << "connecting asks for no features";
+        EXPECT_FALSE(server.ReleasedAtDeadline());
         const ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
         ASSERT_TRUE(towns);
         const ComPtr<IMRFeatureSource> source = wfs->dataSource().query<IMRFeatureSource>();
@@ -875,10 +876,11 @@ TEST(Wms, WholeMapGoesOnWithoutAWfsServersExtentAndFitsToItWhenItComes)
         };
         const std::array<double, 4> before = view();
 
-        bool answered = false;
-        QTimer::singleShot(0, [&answered] { answered = true; });
+        bool answered = false, held = false;
+        QTimer::singleShot(0, [&] { answered = true, held = !server.ReleasedAtDeadline(); });
         EXPECT_EQ(f.C->FitAll(), S_FALSE) << "no extent known yet";
         EXPECT_TRUE(waitUntil([&] { return answered; }, 30000));
+        EXPECT_TRUE(held) << "answered while the server held its features";
         EXPECT_GT(featureRequests(), 0) << "the extent is asked of the server";
         EXPECT_EQ(view(), before);
         if (c.Moved)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
@@ -51,6 +52,15 @@ public:
     // How WFS GetFeature requests are answered: Normal (the two towns), Silent (never; the connection is kept open
     // until the server stops) or Held (answered once the mode is set to Normal).
     void SetFeatures(TWmsServe mode) { FFeatures = mode; }
+    // Holds the GetFeature requests (Held) for at most ms: then they are answered as by SetFeatures(Normal), and
+    // ReleasedAtDeadline tells so (a test's call that waited for the server instead of going on without it).
+    void HoldFeaturesFor(int ms)
+    {
+        FHeldUntil = QDateTime::currentMSecsSinceEpoch() + ms;
+        FReleasedAtDeadline = false;
+        FFeatures = TWmsServe::Held;
+    }
+    bool ReleasedAtDeadline() const { return FReleasedAtDeadline; }
     // The WFS capabilities served (empty: the fixed one of WfsCapabilities()).
     void SetWfsCapabilities(const QByteArray &document)
     {
@@ -123,6 +133,11 @@ protected:
                     if (FCaps == TWmsServe::Normal)
                         send(socket.get(), "200 OK", "text/xml", document);
                 held.clear();
+            }
+            if (FFeatures == TWmsServe::Held && FHeldUntil > 0 && QDateTime::currentMSecsSinceEpoch() >= FHeldUntil) {
+                FHeldUntil = 0;
+                FReleasedAtDeadline = true;
+                FFeatures = TWmsServe::Normal;
             }
             if (!heldFeatures.empty() && FFeatures == TWmsServe::Normal) {
                 for (auto &socket : heldFeatures)
@@ -285,7 +300,8 @@ public:
 
 private:
     std::atomic<quint16> FPort{0};
-    std::atomic<bool> FFailed{false}, FStop{false};
+    std::atomic<bool> FFailed{false}, FStop{false}, FReleasedAtDeadline{false};
+    std::atomic<qint64> FHeldUntil{0};
     std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal};
     QMutex FLock;
     QStringList FRequests;
