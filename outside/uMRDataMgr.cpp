@@ -30,6 +30,7 @@ namespace {
 
 std::atomic<qint32> GTableIDs{0};
 std::atomic<qint32> GCacheIDs{0};
+std::atomic<int> GBackgroundScans{0}; // the threads of scanInBackground still running
 
 // The readers of a connected database: a copy of where its tables are, so that any thread may open readers
 // without touching the entry.
@@ -421,6 +422,11 @@ std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanA
     return ahead;
 }
 
+int TSimpleFeatureEntry::BackgroundScansRunning()
+{
+    return GBackgroundScans;
+}
+
 bool TSimpleFeatureEntry::scanInBackground()
 {
     if (IsBlock())
@@ -434,7 +440,11 @@ bool TSimpleFeatureEntry::scanInBackground()
         return false; // the connect raises the same failure itself
     }
     // A thread of its own, not one of the pool's: a server that never answers holds it until GDAL gives up.
-    std::thread([ahead] { ahead->Run(); }).detach();
+    ++GBackgroundScans;
+    std::thread([ahead] {
+        ahead->Run();
+        --GBackgroundScans;
+    }).detach();
     FScanAhead = std::move(ahead);
     return true;
 }
