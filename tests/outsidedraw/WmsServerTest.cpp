@@ -1,7 +1,8 @@
 // WMS servers over GDAL's WMS driver against a local server (a QTcpServer on 127.0.0.1 on its own thread): the
 // capabilities, the layers and their boxes, kind-6 drawing in the map control, authentication with the password
 // kept out of the project, refusals of bad capabilities, failing and silent servers; the WFS provider against the
-// same server, and a window whose WFS server holds its features; and the snap object over a bi-level raster shown
+// same server, a window whose WFS server holds its features and "Whole map" before and after such a server tells
+// its extent; and the snap object over a bi-level raster shown
 // in a map control.
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
@@ -753,7 +754,7 @@ TEST(Wms, AWfsServerHoldingItsFeaturesNeverHoldsTheWindow)
     wfs->setProvider(PROVIDER_WFS);
     wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
     {
-        const THttpTimeout connecting(1); // the connect's look at the features gives up: none are kept
+        const THttpTimeout connecting(1); // (the connect asks for no features: a bound for the schema only)
         wfs->connect(1);
     }
     ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
