@@ -2,8 +2,7 @@
 // capabilities, the layers and their boxes, kind-6 drawing in the map control, authentication with the password
 // kept out of the project, refusals of bad capabilities, failing and silent servers; the WFS provider against the
 // same server, a window whose WFS server holds its features and "Whole map" before and after such a server tells
-// its extent; and the snap object over a bi-level raster shown
-// in a map control.
+// its extent; and the snap object over a bi-level raster shown in a map control.
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRRasterDialogs.h"
