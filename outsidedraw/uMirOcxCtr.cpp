@@ -873,6 +873,9 @@ public:
         if (!W)
             return false;
         W->FExtentAwaited = false;
+        // The servers' layers share one short wait for their answers.
+        QElapsedTimer serversAsked;
+        serversAsked.start();
         bool any = false;
         double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
         auto uniteBox = [&](double a1, double b1, double a2, double b2) {
@@ -923,7 +926,8 @@ public:
                         // own); one not answered in time is left out, and its arrival tells the control.
                         double box[4];
                         TMirOcxCtr *control = W;
-                        const auto answer = remote->tableExtent(s.TableID, REMOTE_ANSWER_WAIT_MS, box, control,
+                        const int wait = int(std::max<qint64>(0, REMOTE_ANSWER_WAIT_MS - serversAsked.elapsed()));
+                        const auto answer = remote->tableExtent(s.TableID, wait, box, control,
                                                                 [control] { control->RemoteExtentArrived(); });
                         if (answer == IMRRemoteSource::Waiting) {
                             W->FExtentAwaited = true;
