@@ -8,7 +8,10 @@
 #include "foundation/uHTMLHelpHook.h"
 #include "foundation/uMirelParams.h"
 #include "foundation/uSingleInstance.h"
+#include "outside/uMRDataMgr.h"
+#include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
+#include "platform/uBackgroundTask.h"
 #include "platform/uHelpViewer.h"
 #include "platform/uLazyIconStyle.h"
 #include "platform/uMessageBus.h"
@@ -22,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -112,45 +116,57 @@ int main(int argc, char **argv)
     }
     MarkInstanceRunning();
 
-    // 7, 8. The windowing application.
-    gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
-    QApplication app(argc, argv);
-    InstallTerminationSignals(&app, EndOnTerminationSignal);
-    // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
-    QApplication::setStyle(new TLazyIconStyle);
-    RegisterOutsideDrawServers();
-    // The class factories of the automation server, before the main form exists.
-    CreateClassFactories();
-    // Started by the bus for a client: the program ends when the client's objects are released.
-    SetStartedForClient(serverSwitches.StartedForClient());
-    InstallShadowedHintWindow();
-    QApplication::setApplicationName(QStringLiteral("Mirel"));
-    // The window titles carry the program's name themselves: no second one appended by the window system.
-    QApplication::setApplicationDisplayName(QString(""));
-    // Help topics open as pages of the help folder next to the program.
-    SetHelpViewer(std::make_unique<THelpFolderViewer>());
-    StartMessageBus();
-
-    // 9. The main form; its creation starts the application.
-    CreateApplicationObjectsProc = [] { return CreateApplicationObjects(); };
-    FreeApplicationObjectsProc = [] { FreeApplicationObjects(); };
     int rc = 0;
     {
-        TMainF mainForm;
-        MainF = &mainForm;
-        // The application object answers "Mirel2001_SetFocus" in its message hook.
-        mainForm.FormCreate();
-        if (!mainForm.StartFailed)
-            mainForm.show();
-        // 10. The message loop.
-        gMainLoopRunning = true;
-        rc = QApplication::exec();
-        gMainLoopRunning = false;
-        mainForm.FormDestroy();
-        MainF = nullptr;
+        // 7, 8. The windowing application.
+        gDefaultMessageHandler = qInstallMessageHandler(ProgramMessageHandler);
+        QApplication app(argc, argv);
+        InstallTerminationSignals(&app, EndOnTerminationSignal);
+        // The pictures of the buttons every toolbar, map window and panel makes are read when one first shows.
+        QApplication::setStyle(new TLazyIconStyle);
+        RegisterOutsideDrawServers();
+        // The class factories of the automation server, before the main form exists.
+        CreateClassFactories();
+        // Started by the bus for a client: the program ends when the client's objects are released.
+        SetStartedForClient(serverSwitches.StartedForClient());
+        InstallShadowedHintWindow();
+        QApplication::setApplicationName(QStringLiteral("Mirel"));
+        // The window titles carry the program's name themselves: no second one appended by the window system.
+        QApplication::setApplicationDisplayName(QString(""));
+        // Help topics open as pages of the help folder next to the program.
+        SetHelpViewer(std::make_unique<THelpFolderViewer>());
+        StartMessageBus();
+
+        // 9. The main form; its creation starts the application.
+        CreateApplicationObjectsProc = [] { return CreateApplicationObjects(); };
+        FreeApplicationObjectsProc = [] { FreeApplicationObjects(); };
+        {
+            TMainF mainForm;
+            MainF = &mainForm;
+            // The application object answers "Mirel2001_SetFocus" in its message hook.
+            mainForm.FormCreate();
+            if (!mainForm.StartFailed)
+                mainForm.show();
+            // 10. The message loop.
+            gMainLoopRunning = true;
+            rc = QApplication::exec();
+            gMainLoopRunning = false;
+            mainForm.FormDestroy();
+            MainF = nullptr;
+        }
+        // 11.
+        StopMessageBus();
+        CloseSingleInstanceMapping();
     }
-    // 11.
-    StopMessageBus();
-    CloseSingleInstanceMapping();
+    // Work let go while it waited for a server that does not answer (a cancelled drawing, a scan of a source, a
+    // question about a server's table) has had a moment to end with the application (its tasks are waited for
+    // then). What still runs reads through GDAL and the program's statics, which would be destroyed under it: the
+    // program ends without destroying them (the settings, the log and the project are written by now).
+    const bool drawingsEnded = TMirOcxCtr::DrawPool().waitForDone(TBackgroundTask::EXIT_WAIT_MS)
+                               && TMirOcxCtr::BandPool().waitForDone(TBackgroundTask::EXIT_WAIT_MS);
+    if (!drawingsEnded || TBackgroundTask::Running() > 0 || TSimpleFeatureEntry::BackgroundScansRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

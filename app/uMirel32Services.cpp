@@ -26,6 +26,7 @@
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRSourceHints.h"
 #include "platform/uPlatformLog.h"
 #include "project/fCategories.h"
 #include "transfers/uSymbolLibs.h"
@@ -782,6 +783,10 @@ qint32 TMirel32_::DataWithPossiblyLostTables()
         const ComPtr<ITDataEntry> entry = collection->item(i);
         const ComPtr<ITSimpleFeatureEntry> database = entry.query<ITSimpleFeatureEntry>();
         if (!database || database->entryType() != DATAENTRY_DATABASE)
+            continue;
+        // A server's tables are not read here: their data sets would wait for the server as long as it keeps silent.
+        if (const ComPtr<IMRRemoteSource> remote = database->dataSource().query<IMRRemoteSource>();
+            remote && remote->remoteSource())
             continue;
         const ComPtr<ITSimpleFeatureTables> tables = database->tables();
         if (!tables)

@@ -8,7 +8,9 @@
 #include "datatree/uDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
 #include "outside/uMRDataMgrIntf.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRRasterIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uMessageBus.h"
@@ -86,10 +88,20 @@ ComPtr<IMRAnnotationCount> AnnotationCount(const ComPtr<ITAnnotationDatabase> &D
     return source ? source.query<IMRAnnotationCount>() : ComPtr<IMRAnnotationCount>();
 }
 
-// The record count of a connected table; -1 when its data set cannot be opened.
+// The record count of a connected table; -1 when its data set cannot be opened. A server's table (WFS, an address)
+// opens no data set here, which would wait for the server as long as it keeps silent: its count is the one the
+// server answers in a moment (asked on a thread of its own, kept once answered), else -1.
 qint64 RecordCount(const ComPtr<ITSimpleFeatureTable> &Table, ComPtr<ITDataSet> *Opened = nullptr)
 {
     try {
+        const ComPtr<ITSimpleFeatureEntry> database = Table->database();
+        const ComPtr<IMRRemoteSource> remote =
+            database ? database->dataSource().query<IMRRemoteSource>() : ComPtr<IMRRemoteSource>();
+        if (remote && remote->remoteSource()) {
+            qint64 count = -1;
+            return remote->tableCount(Table->tableID(), REMOTE_ANSWER_WAIT_MS, count) == IMRRemoteSource::Known ? count
+                                                                                                              : -1;
+        }
         ComPtr<ITDataSet> data = CoTDataSet::Create();
         data->open(Table);
         if (Opened)
@@ -602,14 +614,21 @@ void TDataItemInfoF::FillTable()
     case 3: case 6: SetPicture(2); break;
     default: break;
     }
-    if (!data)
+    // The fields: the data set's, or those a server's table was described with.
+    QList<TDataField> fields;
+    if (data) {
+        for (qint32 i = 0; i < data->fieldCount(); ++i)
+            fields << data->field(i);
+    } else if (const auto *own = dynamic_cast<const TSimpleFeatureTable *>(table.get()); own && Item->ServerTable()) {
+        fields = own->Found().Fields;
+    } else {
         return;
+    }
     IMRLanguageManager *lm = nullptr;
     ComPtr<IMRLanguageManager> lmHolder;
     if (Application && (lmHolder = Application->LanguageManager()))
         lm = lmHolder.get();
-    for (qint32 i = 0; i < data->fieldCount(); ++i) {
-        const TDataField field = data->field(i);
+    for (const TDataField &field : std::as_const(fields)) {
         if (field.Name.isEmpty())
             continue;
         const QString typeName = GetDBTypeName(lm, field.Type);

@@ -13,6 +13,8 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindows.h"
 #include "outside/uMRCoClasses.h"
+#include "outside/uMRDataMgr.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMREditExecIntf.h"
 #include "outside/uMRWmsIntf.h"
 #include "platform/uModalRunner.h"
@@ -62,6 +64,15 @@ ComPtr<ITDataSet> OpenDataSet(const ComPtr<IUnknown> &Entry)
         return {};
     dataSet->open(table);
     return dataSet;
+}
+
+// The table of a server's source (WFS, an address) an item stands for; nil for any other. Its data set is not opened
+// on the GUI thread: opening counts the table and reads its first record, which a silent server holds as long as it
+// keeps silent. Its columns are those the server described when the source connected.
+const TSimpleFeatureTable *ServerTableOf(const TDataItem_ &Item)
+{
+    return Item.ServerTable() ? dynamic_cast<const TSimpleFeatureTable *>(Item.Entry.query<ITSimpleFeatureTable>().get())
+                              : nullptr;
 }
 
 bool IsAttributeField(const QString &Name)
@@ -123,6 +134,12 @@ bool TDataItem_::SupportsDataColorSymbol() const
 
 bool TDataItem_::HasColumn(const QString &Name) const
 {
+    if (const TSimpleFeatureTable *table = ServerTableOf(*this)) {
+        for (const TDataField &f : table->Found().Fields)
+            if (AnsiSameText(f.Name, Name))
+                return true;
+        return false;
+    }
     try {
         const ComPtr<ITDataSet> dataSet = OpenDataSet(Entry);
         if (!dataSet)
@@ -138,6 +155,11 @@ bool TDataItem_::HasColumn(const QString &Name) const
 
 qint32 TDataItem_::GetColorColumnValue(const QString &Column) const
 {
+    // A server's first record is not waited for: its colour is the default.
+    if (ServerTableOf(*this)) {
+        qDebug().noquote() << "TDataItem_.GetColorColumnValue: a server's table is not read for" << Column;
+        return 0;
+    }
     // Failures while opening or listing the fields pass on to the caller.
     const ComPtr<ITDataSet> dataSet = OpenDataSet(Entry);
     if (!dataSet || dataSet->recordCount() <= 0)
@@ -174,6 +196,10 @@ bool TDataItem_::DataWithPossiblyLostTables() const
     if (!database)
         return true;
     try {
+        // A server's tables are not read here (see ServerTableOf).
+        if (const ComPtr<IMRRemoteSource> remote = database->dataSource().query<IMRRemoteSource>();
+            remote && remote->remoteSource())
+            return true;
         const ComPtr<ITSimpleFeatureTables> tables = database->tables();
         for (qint32 t = 0; tables && t < tables->count(); ++t) {
             const ComPtr<ITSimpleFeatureTable> table = tables->item(t);

@@ -3,6 +3,8 @@
 #include "datatree/uDataTree.h"
 
 #include "datatree/uDataTreeHost.h"
+#include "outside/uMRSourceHints.h"
+#include "platform/uPlatformLog.h"
 
 qint64 TDataItem_::GetRecordCount() const
 {
@@ -13,10 +15,35 @@ qint64 TDataItem_::GetRecordCount() const
         const ComPtr<ITSimpleFeatureEntry> database = table->database();
         const ComPtr<IMRFeatureSource> source =
             database ? database->dataSource().query<IMRFeatureSource>() : ComPtr<IMRFeatureSource>();
-        const ComPtr<IMRFeatureReader> reader = source ? source->openReader(table->tableID()) : ComPtr<IMRFeatureReader>();
+        if (!source)
+            return -1;
+        // A server's table is counted on a thread of its own: when the server does not answer at once, the count
+        // stays unknown (the server may keep silent as long as it likes); once answered it is kept with the source.
+        if (const ComPtr<IMRRemoteSource> remote = source.query<IMRRemoteSource>(); remote && remote->remoteSource()) {
+            qint64 count = -1;
+            return remote->tableCount(table->tableID(), REMOTE_ANSWER_WAIT_MS, count) == IMRRemoteSource::Known ? count
+                                                                                                               : -1;
+        }
+        const ComPtr<IMRFeatureReader> reader = source->openReader(table->tableID());
         return reader ? reader->featureCount() : -1;
     } catch (...) {
         return -1;
+    }
+}
+
+bool TDataItem_::ServerTable() const
+{
+    const ComPtr<ITSimpleFeatureTable> table = Entry.query<ITSimpleFeatureTable>();
+    if (!table)
+        return false;
+    try {
+        const ComPtr<ITSimpleFeatureEntry> database = table->database();
+        const ComPtr<IMRRemoteSource> remote =
+            database ? database->dataSource().query<IMRRemoteSource>() : ComPtr<IMRRemoteSource>();
+        return remote && remote->remoteSource();
+    } catch (...) {
+        DebugLogException(QStringLiteral("TDataItem_.ServerTable"));
+        return false;
     }
 }
 

@@ -138,6 +138,7 @@ public:
     // ---- what the map windows read of an item
     // The record count of a table item; -1 when unknown or not a table.
     qint64 GetRecordCount() const override;
+    bool ServerTable() const override;
     // The coordinate system of the item's data; 0 without an entry.
     qint32 GetCSID() const override;
 

@@ -290,7 +290,13 @@ void ShowItems(TMapWindows_ *Windows, IMapWindowsHost *Application, qint32 Actio
             return;
         if (w->AutoFitPending)
             ZoomToFullExtent(w);
-        const bool redraw = Refresh && (!Single || (!Items.isEmpty() && Items.first().Item->GetRecordCount() > 0));
+        // A single item is drawn when it holds records; a server's table whose count the server has not answered
+        // yet is drawn too (its drawing waits for the server, not the window).
+        const auto holdsRecords = [](IMapWindowsDataItem *Item) {
+            const qint64 count = Item->GetRecordCount();
+            return count > 0 || (count < 0 && Item->ServerTable());
+        };
+        const bool redraw = Refresh && (!Single || (!Items.isEmpty() && holdsRecords(Items.first().Item)));
         if (redraw)
             w->Refresh();
         else

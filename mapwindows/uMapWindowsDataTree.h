@@ -20,6 +20,9 @@ public:
     virtual QString GetFullPath() const = 0;
     // The record count of a table item; -1 when unknown or not a table.
     virtual qint64 GetRecordCount() const = 0;
+    // True for a table read from a server (WFS, an address): its record count is unknown while the server has not
+    // answered it.
+    virtual bool ServerTable() const = 0;
     // The coordinate system of the item's data; 0 without an entry.
     virtual qint32 GetCSID() const = 0;
     // True when the item's database (the item itself, or a table's parent) is connected for editing.

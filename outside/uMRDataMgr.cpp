@@ -5,7 +5,13 @@
 #include "outside/uMRDataEntries.h"
 #include "outside/uMirelBlock.h"
 
+#include "platform/uBackgroundTask.h"
+#include "platform/uPlatformLog.h"
+#include "platform/uSysUtils.h"
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -16,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +30,7 @@ namespace {
 
 std::atomic<qint32> GTableIDs{0};
 std::atomic<qint32> GCacheIDs{0};
+std::atomic<int> GBackgroundScans{0}; // the threads of scanInBackground still running
 
 // The readers of a connected database: a copy of where its tables are, so that any thread may open readers
 // without touching the entry.
@@ -37,6 +45,34 @@ public:
                 return true;
         }
         return false;
+    }
+    TAnswer tableExtent(qint32 tableId, int waitMs, double box[4], QObject *Receiver,
+                        std::function<void()> Arrived) override
+    {
+        const std::shared_ptr<TRemoteAsk> ask = Ask(tableId, TRemoteAsk::AskExtent, waitMs, Receiver, std::move(Arrived));
+        if (!ask)
+            return Failed;
+        const std::lock_guard lock(ask->Lock);
+        if (!ask->Done)
+            return Waiting;
+        if (!ask->Ok)
+            return Failed;
+        std::copy(ask->Box, ask->Box + 4, box);
+        return Known;
+    }
+    TAnswer tableCount(qint32 tableId, int waitMs, qint64 &count, QObject *Receiver,
+                       std::function<void()> Arrived) override
+    {
+        const std::shared_ptr<TRemoteAsk> ask = Ask(tableId, TRemoteAsk::AskCount, waitMs, Receiver, std::move(Arrived));
+        if (!ask)
+            return Failed;
+        const std::lock_guard lock(ask->Lock);
+        if (!ask->Done)
+            return Waiting;
+        if (!ask->Ok)
+            return Failed;
+        count = ask->Count;
+        return Known;
     }
     // Files are read in parts; the servers' sources (PostGIS, WFS) whole.
     bool drawnInParts() override
@@ -62,7 +98,94 @@ public:
     }
 
 private:
+    // A question to the server about one table, answered on a background task; the asks that wait for it share it.
+    struct TRemoteAsk {
+        enum TWhat { AskExtent, AskCount };
+        std::mutex Lock;
+        std::condition_variable Answered;
+        bool Done = false, Ok = false;
+        double Box[4] = {0, 0, 0, 0};
+        qint64 Count = -1;
+        // Told (on their receivers' threads) once the answer is in.
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> Waiters;
+        TBackgroundTaskPtr Task;
+    };
+
+    // The ask of the table's extent or count: the one kept or under way, or a new one started; then waits at most
+    // waitMs for its answer. Null for a table the source does not hold.
+    std::shared_ptr<TRemoteAsk> Ask(qint32 tableId, TRemoteAsk::TWhat what, int waitMs, QObject *Receiver,
+                                    std::function<void()> Arrived)
+    {
+        const auto table = FTables.constFind(tableId);
+        if (table == FTables.constEnd())
+            return nullptr;
+        std::shared_ptr<TRemoteAsk> ask;
+        bool start = false;
+        {
+            const std::lock_guard lock(FAsksLock);
+            std::shared_ptr<TRemoteAsk> &kept = FAsks[{tableId, what}];
+            if (kept) {
+                // A failed answer is asked again.
+                const std::lock_guard askLock(kept->Lock);
+                if (kept->Done && !kept->Ok)
+                    kept = nullptr;
+            }
+            if (!kept) {
+                kept = std::make_shared<TRemoteAsk>();
+                start = true;
+            }
+            ask = kept;
+        }
+        if (start) {
+            QObject *application = QCoreApplication::instance();
+            ask->Task = TBackgroundTask::Start(
+                application,
+                [ask, what, source = *table](const TBackgroundTask &) {
+                    bool ok = false;
+                    double box[4] = {0, 0, 0, 0};
+                    qint64 count = -1;
+                    try {
+                        const ComPtr<TOgrFeatureReader> reader(new TOgrFeatureReader(source));
+                        if (what == TRemoteAsk::AskExtent) {
+                            ok = reader->extent(box[0], box[1], box[2], box[3]);
+                        } else {
+                            count = reader->featureCount();
+                            ok = count >= 0;
+                        }
+                    } catch (const std::exception &e) {
+                        qDebug().noquote() << "TFeatureSource: a server's table not answered:" << ExceptionMessage(e);
+                    } catch (...) {
+                        DebugLogException(QStringLiteral("TFeatureSource - a server's table asked"));
+                    }
+                    const std::lock_guard lock(ask->Lock);
+                    ask->Ok = ok;
+                    std::copy(box, box + 4, ask->Box);
+                    ask->Count = count;
+                    ask->Done = true;
+                    ask->Answered.notify_all();
+                },
+                [ask] {
+                    decltype(ask->Waiters) waiters;
+                    {
+                        const std::lock_guard lock(ask->Lock);
+                        waiters.swap(ask->Waiters);
+                    }
+                    for (auto &[receiver, arrived] : waiters)
+                        if (receiver)
+                            QMetaObject::invokeMethod(receiver.data(), arrived, Qt::AutoConnection);
+                });
+        }
+        std::unique_lock lock(ask->Lock);
+        if (!ask->Done && waitMs > 0)
+            ask->Answered.wait_for(lock, std::chrono::milliseconds(waitMs), [&ask] { return ask->Done; });
+        if (!ask->Done && Receiver && Arrived)
+            ask->Waiters.emplace_back(QPointer<QObject>(Receiver), std::move(Arrived));
+        return ask;
+    }
+
     const QMap<qint32, TSourceTable> FTables;
+    std::mutex FAsksLock;
+    std::map<std::pair<qint32, int>, std::shared_ptr<TRemoteAsk>> FAsks;
 };
 
 class TSimpleFeatureTableList : public TComObject, public ITSimpleFeatureTables {
@@ -299,6 +422,11 @@ std::shared_ptr<TSimpleFeatureEntry::TScanAhead> TSimpleFeatureEntry::StartScanA
     return ahead;
 }
 
+int TSimpleFeatureEntry::BackgroundScansRunning()
+{
+    return GBackgroundScans;
+}
+
 bool TSimpleFeatureEntry::scanInBackground()
 {
     if (IsBlock())
@@ -312,7 +440,11 @@ bool TSimpleFeatureEntry::scanInBackground()
         return false; // the connect raises the same failure itself
     }
     // A thread of its own, not one of the pool's: a server that never answers holds it until GDAL gives up.
-    std::thread([ahead] { ahead->Run(); }).detach();
+    ++GBackgroundScans;
+    std::thread([ahead] {
+        ahead->Run();
+        --GBackgroundScans;
+    }).detach();
     FScanAhead = std::move(ahead);
     return true;
 }

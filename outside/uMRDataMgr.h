@@ -224,6 +224,8 @@ public:
     // Runs Job on the threads that scan ahead, after the scans started before it; false (and nothing run) with
     // fewer than 2 threads.
     static bool RunAhead(std::function<void()> Job);
+    // The scans of scanInBackground whose thread still runs (let go or not).
+    static int BackgroundScansRunning();
 
 private:
     bool IsBlock();

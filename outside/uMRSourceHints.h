@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // What the last connect of a feature database found damaged in a source it still opened (one text per damage,
 // the reader's reason): its tables hold what lies before the damage.
 class IMRDamagedFiles : public virtual IUnknown {
@@ -33,7 +37,22 @@ public:
 class IMRRemoteSource : public virtual IUnknown {
 public:
     virtual bool remoteSource() = 0;
+
+    // What a table of a server's source answers of itself (its extent, its feature count), asked of the server on a
+    // thread of its own (a background task) and kept with the source once answered; a failed answer is not kept,
+    // the next ask tries again. Known: the answer; Failed: the table has none or the server failed; Waiting: the
+    // server did not answer within the wait (Arrived then runs on Receiver's thread once it has answered or failed,
+    // unless Receiver is gone by then). An ask while one is under way joins it.
+    enum TAnswer { Known, Failed, Waiting };
+    // The extent as hMin, vMin, hMax, vMax.
+    virtual TAnswer tableExtent(qint32 tableId, int waitMs, double box[4], QObject *Receiver = nullptr,
+                                std::function<void()> Arrived = {}) = 0;
+    virtual TAnswer tableCount(qint32 tableId, int waitMs, qint64 &count, QObject *Receiver = nullptr,
+                               std::function<void()> Arrived = {}) = 0;
 };
+
+// How long the GUI thread waits for a server's answer about a table before it goes on without it.
+constexpr int REMOTE_ANSWER_WAIT_MS = 250;
 
 // A reader whose geometries-only reading (IMRGeometryReader) still answers some columns as a reading of values
 // does: a drawing's element colour kept with its geometries, a column the table does not have.

@@ -1765,6 +1765,8 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
     QSet<QString> skippedLayers; // of a folder of shapefiles: the files left out, by layer name
     const bool connection = access.OpenPath.startsWith(QLatin1String("PG:"), Qt::CaseInsensitive)
         || access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive);
+    const bool remote = access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive)
+        || access.OpenPath.contains(QLatin1String("://"));
     const bool shapefiles = access.Drivers == QStringList{QStringLiteral("ESRI Shapefile")};
     if (!connection) {
         const QFileInfo info(access.OpenPath);
@@ -1862,7 +1864,9 @@ QList<TFoundTable> ScanSource(const TSourceAccess &access, QStringList *skipped,
                     }
                 }
             }
-            t.Count = CountFeatures(layer, access.DisplayPath, layerName);
+            // A server's table is not counted here: the count is a request of its own that a slow or silent server
+            // holds, and connecting needs only the server's description of its tables.
+            t.Count = remote ? -1 : CountFeatures(layer, access.DisplayPath, layerName);
             tables << t;
             continue;
         }

@@ -118,7 +118,7 @@ struct TFoundTable {
     qint32 CsID = 0; // the id of the system the source declares (0: none, or one that cannot be read)
     QString UnknownSystem; // the name of a system the source declares that the projection library cannot read
     QList<TDataField> Fields;
-    qint64 Count = 0;
+    qint64 Count = 0; // -1: not counted (a server's table, counted when asked)
 };
 
 // The EPSG code a system definition stands for: its own authority code, else the code the projection library

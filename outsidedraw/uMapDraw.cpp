@@ -694,12 +694,12 @@ bool UniteBoxImage(const TCoordTransform &t, double a1, double b1, double a2, do
 
 } // namespace
 
-bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader, double &hMin, double &vMin,
-                      double &hMax, double &vMax)
+namespace {
+// DrawableExtentOf of data whose box is d: from their features' boxes when reader is given and they do not lie
+// within the area as a whole, else from d.
+bool DrawableExtent(const TCoordTransform &transform, double d[4], IMRFeatureReader *reader, double &hMin,
+                    double &vMin, double &hMax, double &vMax)
 {
-    double d[4];
-    if (!reader.extent(d[0], d[1], d[2], d[3]) || !Finite(d[0], d[1]) || !Finite(d[2], d[3]))
-        return false;
     bool any = false;
     double box[4] = {0, 0, 0, 0};
     double a[4];
@@ -717,13 +717,13 @@ bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader
         return true;
     };
     constexpr qint64 FEATURES_LOOKED_AT = 200000;
-    if (within(d) || reader.featureCount() > FEATURES_LOOKED_AT) {
+    if (!reader || within(d) || reader->featureCount() > FEATURES_LOOKED_AT) {
         if (cut(d))
             UniteBoxImage(transform, d[0], d[1], d[2], d[3], any, box);
     } else {
-        reader.clearSpatialFilter();
-        while (reader.next()) {
-            const OGRGeometry *g = reader.geometry();
+        reader->clearSpatialFilter();
+        while (reader->next()) {
+            const OGRGeometry *g = reader->geometry();
             if (!g || g->IsEmpty())
                 continue;
             OGREnvelope e;
@@ -737,6 +737,25 @@ bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader
         return false;
     hMin = box[0], vMin = box[1], hMax = box[2], vMax = box[3];
     return true;
+}
+} // namespace
+
+bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader, double &hMin, double &vMin,
+                      double &hMax, double &vMax)
+{
+    double d[4];
+    if (!reader.extent(d[0], d[1], d[2], d[3]) || !Finite(d[0], d[1]) || !Finite(d[2], d[3]))
+        return false;
+    return DrawableExtent(transform, d, &reader, hMin, vMin, hMax, vMax);
+}
+
+bool DrawableBoxOf(const TCoordTransform &transform, const double box[4], double &hMin, double &vMin, double &hMax,
+                   double &vMax)
+{
+    double d[4] = {box[0], box[1], box[2], box[3]};
+    if (!Finite(d[0], d[1]) || !Finite(d[2], d[3]))
+        return false;
+    return DrawableExtent(transform, d, nullptr, hMin, vMin, hMax, vMax);
 }
 
 TLocalTurn LocalTurnAt(const TViewGeometry &view, const TEntryTransformation &transformation,

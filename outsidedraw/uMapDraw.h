@@ -304,6 +304,10 @@ private:
 // (a table of very many features: its whole box cut so). False when nothing of it has a place there.
 bool DrawableExtentOf(const TCoordTransform &transform, IMRFeatureReader &reader, double &hMin, double &vMin,
                       double &hMax, double &vMax);
+// The same for data of which only their whole box is known (hMin, vMin, hMax, vMax: a server's table): the box cut
+// to that area and taken into the target system.
+bool DrawableBoxOf(const TCoordTransform &transform, const double box[4], double &hMin, double &vMin, double &hMax,
+                   double &vMax);
 
 // The local look of an entry's transformation at a point of the entry's system: how far a direction that is up in
 // the entry's own system is turned on the view's pixels (degrees counter-clockwise) and how many view units one unit

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QScrollBar>
 #include <QScreen>
@@ -821,7 +822,15 @@ public:
         double vMin, hMin, vSize, hSize;
         if (!W)
             return E_UNEXPECTED;
-        if (!ShownEntriesExtent(vMin, hMin, vSize, hSize))
+        W->FFitAwaited.reset();
+        const bool any = ShownEntriesExtent(vMin, hMin, vSize, hSize);
+        // A server that has not answered its layer's extent yet: the fit is made of what is known, and made again
+        // when the answer comes, unless the view was moved meanwhile.
+        const auto awaitAnswer = qScopeGuard([this] {
+            if (W && W->FExtentAwaited)
+                W->FFitAwaited = W->FTrf->View();
+        });
+        if (!any)
             return S_FALSE; // nothing shown: the view stays
         // A single point or a line along an axis gets an extent about it.
         if (vSize <= 0)
@@ -863,6 +872,10 @@ public:
     {
         if (!W)
             return false;
+        W->FExtentAwaited = false;
+        // The servers' layers share one short wait for their answers.
+        QElapsedTimer serversAsked;
+        serversAsked.start();
         bool any = false;
         double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
         auto uniteBox = [&](double a1, double b1, double a2, double b2) {
@@ -906,7 +919,31 @@ public:
                         }
                     };
                     double a1, b1, a2, b2;
-                    if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && s.Source) {
+                    const ComPtr<IMRRemoteSource> remote =
+                        s.Source ? s.Source.query<IMRRemoteSource>() : ComPtr<IMRRemoteSource>();
+                    if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && remote && remote->remoteSource()) {
+                        // A server's table: its extent as the server answered it (asked once, on a thread of its
+                        // own); one not answered in time is left out, and its arrival tells the control.
+                        double box[4];
+                        TMirOcxCtr *control = W;
+                        const int wait = int(std::max<qint64>(0, REMOTE_ANSWER_WAIT_MS - serversAsked.elapsed()));
+                        const auto answer = remote->tableExtent(s.TableID, wait, box, control,
+                                                                [control] { control->RemoteExtentArrived(); });
+                        if (answer == IMRRemoteSource::Waiting) {
+                            W->FExtentAwaited = true;
+                            qDebug() << "MapControl: the extent of" << s.Name << "is not answered yet by its server";
+                        } else if (answer == IMRRemoteSource::Known) {
+                            const TEntryTransformation t =
+                                trf ? SnapshotTransformation(*entry, W->FTrf->View().CSCode, W->CSManager().get())
+                                    : TEntryTransformation();
+                            if (t.Transform.IsSet() && !t.Transform.IsIdentity() && !t.Foreign) {
+                                if (DrawableBoxOf(t.Transform, box, a1, b1, a2, b2))
+                                    uniteBox(a1, b1, a2, b2);
+                            } else {
+                                unite(box[0], box[1], box[2], box[3]);
+                            }
+                        }
+                    } else if ((s.Kind == VIEWKIND_VECTOR || s.Kind == VIEWKIND_TEXT) && s.Source) {
                         const auto reader = s.Source->openReader(s.TableID);
                         // Through the coordinate-system manager: only what can be drawn in the window's system,
                         // not the far features' meaningless images.
@@ -1023,8 +1060,14 @@ public:
                         continue;
                     double a1, b1, a2, b2;
                     if (filter.isEmpty()) {
-                        if (reader->extent(a1, b1, a2, b2))
+                        const ComPtr<IMRRemoteSource> remote = s.Source.query<IMRRemoteSource>();
+                        if (double box[4]; remote && remote->remoteSource()) {
+                            // A server's table: as far as its server has answered in a moment.
+                            if (remote->tableExtent(s.TableID, REMOTE_ANSWER_WAIT_MS, box) == IMRRemoteSource::Known)
+                                unite(trf, box[0], box[1], box[2], box[3]);
+                        } else if (reader->extent(a1, b1, a2, b2)) {
                             unite(trf, a1, b1, a2, b2);
+                        }
                         continue;
                     }
                     // The boxes count once the table was read through: one that cannot be read on counts for
@@ -1265,6 +1308,20 @@ void TMirOcxCtr::JoinDraw()
     }
     lock.unlock();
     FJob.reset();
+}
+
+void TMirOcxCtr::RemoteExtentArrived()
+{
+    if (!FFitAwaited)
+        return;
+    const TViewGeometry left = *std::exchange(FFitAwaited, std::nullopt);
+    const TViewGeometry &now = FTrf->View();
+    if (now.VMin != left.VMin || now.HMin != left.HMin || now.VSize != left.VSize || now.HSize != left.HSize
+        || now.CSCode != left.CSCode || now.Rotation != left.Rotation) {
+        qDebug("MapControl: a server's extent came after the view was moved: the view stays");
+        return;
+    }
+    FControl->FitAll();
 }
 
 void TMirOcxCtr::CancelDraw()
@@ -1861,8 +1918,12 @@ void TMirOcxCtr::ReportLeftOut()
                 qint64 count = t.FeatureCount();
                 const ComPtr<IMRRemoteSource> remote = e.Source.query<IMRRemoteSource>();
                 if (count < 0 && remote && remote->remoteSource()) {
-                    // Not asked here: the server may keep the window waiting as long as it keeps silent.
-                    qDebug() << "MapControl: the features of" << e.Name << "are not counted (a server's source)";
+                    // Not waited for here: the server may keep the window waiting as long as it keeps silent. A count
+                    // it has answered (asked on a thread of its own) is taken.
+                    if (remote->tableCount(e.TableID, 0, count) != IMRRemoteSource::Known) {
+                        count = -1;
+                        qDebug() << "MapControl: the features of" << e.Name << "are not counted yet (a server's source)";
+                    }
                 } else if (count < 0) {
                     try {
                         if (const auto reader = e.Source->openReader(e.TableID))

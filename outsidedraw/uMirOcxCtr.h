@@ -19,6 +19,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <QThreadPool>
 #include <vector>
 
@@ -317,6 +318,11 @@ private:
     void TallyDrawing(TEntrySnapshots &entries);
     // Names in the message pane (through the kernel) what the finished drawing left out.
     void ReportLeftOut();
+    // "Whole map" made while the extent of a server's layer was not answered: the view it left. The answer's
+    // arrival fits the whole map again as long as the view is still that one (the user has not moved it).
+    std::optional<TViewGeometry> FFitAwaited;
+    bool FExtentAwaited = false; // the last ShownEntriesExtent went on without a server's extent
+    void RemoteExtentArrived();
     quint64 FGeneration = 0;
     QTimer FAbortTimer;
     QTimer FProgressTimer;

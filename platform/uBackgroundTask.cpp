@@ -3,6 +3,7 @@
 #include "platform/uPlatformLog.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMutex>
 #include <QRunnable>
 #include <QThreadPool>
@@ -30,7 +31,10 @@ TBackgroundPool &BackgroundPool()
     // Lives as long as the process; its threads are waited for when the application object goes.
     static TBackgroundPool *pool = [] {
         auto *p = new TBackgroundPool;
-        qAddPostRoutine([] { TBackgroundTask::CancelAllAndWait(); });
+        qAddPostRoutine([] {
+            if (!TBackgroundTask::CancelAllAndWait(TBackgroundTask::EXIT_WAIT_MS))
+                qDebug("TBackgroundTask: work still running at the application's end is left to end on its own");
+        });
         return p;
     }();
     return *pool;
@@ -98,7 +102,7 @@ int TBackgroundTask::Running()
     return BackgroundPool().Running;
 }
 
-void TBackgroundTask::CancelAllAndWait()
+bool TBackgroundTask::CancelAllAndWait(int Ms)
 {
     TBackgroundPool &pool = BackgroundPool();
     {
@@ -107,5 +111,5 @@ void TBackgroundTask::CancelAllAndWait()
             if (const auto task = t.lock())
                 task->Cancel();
     }
-    pool.Pool.waitForDone();
+    return pool.Pool.waitForDone(Ms);
 }

@@ -1,6 +1,7 @@
 // Work that may wait long (on the network above all) done on a thread of its own, its end handed to the GUI thread.
 // The GUI thread never waits for it: a task cancelled is forgotten at once (its end is not handed over) and the work
-// sees Cancelled() to stop when it can. At the program's end the tasks still running are cancelled and waited for.
+// sees Cancelled() to stop when it can. At the program's end the tasks still running are cancelled and waited for a
+// bounded time.
 #pragma once
 
 #include <QObject>
@@ -30,8 +31,12 @@ public:
 
     // The tasks whose work has not returned yet.
     static int Running();
-    // Cancels every task and waits until their work returned (the program's end; tests).
-    static void CancelAllAndWait();
+    // Cancels every task and waits until their work returned (the program's end; tests), at most Ms milliseconds
+    // when Ms >= 0; false when some work still runs then (work that cannot be cancelled, such as a read of a server
+    // that does not answer).
+    static bool CancelAllAndWait(int Ms = -1);
+    // How long the application's end waits for the tasks still running.
+    static constexpr int EXIT_WAIT_MS = 2000;
 
     TBackgroundTask() = default;
 

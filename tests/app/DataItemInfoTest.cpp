@@ -8,6 +8,7 @@
 #include "outside/uMRCoClasses.h"
 #include "project/uMRProject.h"
 #include "support/DataFixtures.h"
+#include "support/LocalWmsServer.h"
 #include "support/ModalScript.h"
 #include "support/TestUi.h"
 
@@ -292,5 +293,52 @@ TEST_F(DataItemInfoTest, TreeOpensPropertiesAndDataListForItsItems)
         });
         Tree->ShowDataList();
         EXPECT_EQ(script.formsShown().size(), 1);
+    }
+}
+
+TEST_F(DataItemInfoTest, AServersTableIsShownWithoutWaitingForItsServer)
+{
+    // The server holds every GetFeature (at most 20 s, which a call waiting for it would take): the table's page
+    // shows the fields the server described and no count, and the count once the server has told it; the check
+    // for tables that may be lost at the end does not wait for it either.
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.HoldFeaturesFor(20000);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port());
+    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
+    entry->setProvider(PROVIDER_WFS);
+    entry->setItemPath(url);
+    entry->setName(Tree->GetNewItemName(url));
+    entry->setCaption(QStringLiteral("wfs"));
+    entry->connect(1);
+    for (qint32 i = 0; i < entry->tables()->count(); ++i)
+        entry->tables()->item(i)->setSelected(true);
+    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
+    TDataItem_ *db = Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetChildCount(), 1);
+    TDataItem_ *towns = db->GetChildItem(0);
+    EXPECT_EQ(App->DataWithPossiblyLostTables(), 1);
+    const struct {
+        const char *Name;
+        bool Answered;
+        const char *Count;
+    } cases[] = {{"the server holds", false, ""}, {"the server has answered", true, "2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Answered) {
+            server.SetFeatures(TWmsServe::Normal);
+            ASSERT_TRUE(waitUntil([&] { return towns->GetRecordCount() == 2; }, 30000));
+        }
+        Show(towns, [&](QDialog &form) {
+            EXPECT_EQ(Prop(form, "caDIICount"), QString::fromLatin1(c.Count));
+            QStringList fields;
+            for (const QStringList &row : Rows(form, "lvDBItems"))
+                fields << row.at(0);
+            EXPECT_TRUE(fields.contains(QStringLiteral("NAME"))) << fields.join(' ').toStdString();
+            click(form, QStringLiteral("btCancel"));
+        });
+        if (!c.Answered)
+            EXPECT_FALSE(server.ReleasedAtDeadline()) << "shown while the server held its features";
     }
 }

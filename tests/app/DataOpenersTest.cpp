@@ -823,6 +823,23 @@ TEST_F(DataOpenersTest, AWfsServerThatNeverAnswersLeavesTheProgramAnsweringAndEs
     }
 }
 
+TEST_F(DataOpenersTest, AWfsServerHoldingItsFeaturesIsOpenedWithoutThem)
+{
+    // The server answers its capabilities and the towns' schema and holds every GetFeature (at most 20 s, which a
+    // call waiting for it would take): the source opens and joins the tree without asking for features.
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.HoldFeaturesFor(20000);
+    const int before = Count();
+    ComPtr<IUnknown> entry;
+    Tree->OpenWFSData(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), QString(), true, entry);
+    EXPECT_FALSE(server.ReleasedAtDeadline()) << "opened while the server held its features";
+    EXPECT_TRUE(entry);
+    EXPECT_EQ(Count(), before + 1);
+    EXPECT_EQ(server.Requests().filter(QStringLiteral("getfeature"), Qt::CaseInsensitive).size(), 0);
+    EXPECT_EQ(server.Requests().filter(QStringLiteral("describefeaturetype"), Qt::CaseInsensitive).size(), 1);
+}
+
 // A drawing of 100,000 short lines on 10 levels (layers), written with GDAL.
 QString WriteBigDrawing(const QString &Path, bool Dgn)
 {

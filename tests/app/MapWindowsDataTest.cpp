@@ -19,6 +19,8 @@
 #include "outsidedraw/uMirOcxCtr.h"
 #include "platform/uMessageBus.h"
 #include "support/DataFixtures.h"
+#include "support/LocalWmsServer.h"
+#include "support/TestUi.h"
 #include "support/RecordingMapControl.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gdal_priv.h>
 
 namespace {
@@ -230,6 +233,49 @@ TEST_F(MapWindowsDataTest, SameSystemWindowsAndSingleItemsWithoutRecordsWait)
     EXPECT_NE(active->Legend->ItemByData(raster), nullptr);
     EXPECT_EQ(ControlOf(active)->CountOf(QStringLiteral("Redraw(1)")), before);
     EXPECT_TRUE(active->DataRedrawPending);
+}
+
+TEST_F(MapWindowsDataTest, AServersTableAddedWhileItsServerHoldsItsFeaturesIsDrawnAtOnce)
+{
+    // The server holds every GetFeature until it is released: the table's count is unknown when it is added to the
+    // active window, which neither waits for the server nor leaves the table undrawn; the count answered later is
+    // kept for the table.
+    const THttpTimeout timeout(60);
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.HoldFeaturesFor(20000); // a call that waits for the server returns only then
+    ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+    wfs->setProvider(PROVIDER_WFS);
+    wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
+    wfs->setName(QStringLiteral("wfs"));
+    wfs->connect(1);
+    TDataItem_ *database = App->DataTree->ProjectItem()->AddChild(di_database, ComPtr<IUnknown>(wfs));
+    const ComPtr<ITSimpleFeatureTable> table = wfs->findTableByName(QStringLiteral("t:towns"));
+    ASSERT_TRUE(table);
+    TDataItem_ *towns = database->AddChild(di_table, ComPtr<IUnknown>(table));
+    EXPECT_TRUE(towns->ServerTable());
+    EXPECT_FALSE(Areas->ServerTable());
+    EXPECT_FALSE(database->ServerTable());
+
+    AddWindow()->AutoFitPending = false;
+    TMapWindow_ *active = App->ActiveMapWindow();
+    ASSERT_NE(active, nullptr);
+    active->DataRedrawPending = false;
+    const int before = ControlOf(active)->CountOf(QStringLiteral("Redraw(1)"));
+    bool answered = false, held = false;
+    QTimer::singleShot(0, [&] { answered = true, held = !server.ReleasedAtDeadline(); });
+    EXPECT_EQ(Windows()->ActionAfterOpenData(-1, OleVariant::FromUnknown(Intf(towns)), OleVariant(), true), 0);
+    EXPECT_TRUE(waitUntil([&] { return answered; }, 30000));
+    EXPECT_TRUE(held) << "answered while the server held its features";
+    EXPECT_NE(active->Legend->ItemByData(towns), nullptr);
+    EXPECT_EQ(ControlOf(active)->CountOf(QStringLiteral("Redraw(1)")), before + 1);
+    EXPECT_FALSE(active->DataRedrawPending);
+    EXPECT_EQ(towns->GetRecordCount(), -1) << "not answered yet";
+
+    server.SetFeatures(TWmsServe::Normal);
+    EXPECT_TRUE(waitUntil([&] { return towns->GetRecordCount() == 2; }, 30000));
+    server.SetFeatures(TWmsServe::Silent);
+    EXPECT_EQ(towns->GetRecordCount(), 2) << "kept once answered";
 }
 
 // ---------------------------------------------------------------------------------------------------------------

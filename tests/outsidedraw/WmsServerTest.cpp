@@ -1,14 +1,16 @@
 // WMS servers over GDAL's WMS driver against a local server (a QTcpServer on 127.0.0.1 on its own thread): the
 // capabilities, the layers and their boxes, kind-6 drawing in the map control, authentication with the password
 // kept out of the project, refusals of bad capabilities, failing and silent servers; the WFS provider against the
-// same server, and a window whose WFS server holds its features; and the snap object over a bi-level raster shown
-// in a map control.
+// same server, a window whose WFS server holds its features and "Whole map" before and after such a server tells
+// its extent; and the snap object over a bi-level raster shown in a map control.
 #include "outside/uMRCoClasses.h"
 #include "outside/uMRDataMgr.h"
 #include "outside/uMRRasterDialogs.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRWms.h"
 #include "outsidedraw/uMirOcxCtr.h"
 #include "outsidedraw/uOutsideDraw.h"
+#include "platform/uBackgroundTask.h"
 #include "platform/uCredentials.h"
 #include "platform/uPlatformLog.h"
 #include "support/DataFixtures.h"
@@ -34,6 +36,7 @@
 #include <cpl_conv.h>
 #include <gdal_priv.h>
 
+#include <array>
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -750,7 +753,7 @@ TEST(Wms, AWfsServerHoldingItsFeaturesNeverHoldsTheWindow)
     wfs->setProvider(PROVIDER_WFS);
     wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
     {
-        const THttpTimeout connecting(1); // the connect's look at the features gives up: none are kept
+        const THttpTimeout connecting(1); // (the connect asks for no features: a bound for the schema only)
         wfs->connect(1);
     }
     ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
@@ -819,4 +822,98 @@ TEST(Wms, AWfsServerHoldingItsFeaturesNeverHoldsTheWindow)
     server.Stop();
     EXPECT_TRUE(TMirOcxCtr::DrawPool().waitForDone(60000));
     QCoreApplication::processEvents();
+}
+
+TEST(Wms, WholeMapGoesOnWithoutAWfsServersExtentAndFitsToItWhenItComes)
+{
+    // The server describes its towns without their box (so that only their features tell it) and holds every
+    // GetFeature until it is released. Connecting asks it for no features; "Whole map" returns while it holds,
+    // leaving the view; the extent answered later fits the view to the towns unless the user moved it meanwhile.
+    QByteArray capabilities = TLocalServer::WfsCapabilities();
+    const qsizetype boxFrom = capabilities.indexOf("<ows:WGS84BoundingBox>");
+    const QByteArray boxEnd = "</ows:WGS84BoundingBox>";
+    ASSERT_GT(boxFrom, 0);
+    capabilities.remove(boxFrom, capabilities.indexOf(boxEnd) + boxEnd.size() - boxFrom);
+    const THttpTimeout timeout(60);
+    struct TCase {
+        const char *Name;
+        bool Moved;
+    };
+    for (const TCase &c : {TCase{"the view left as it was", false}, TCase{"the view moved meanwhile", true}}) {
+        SCOPED_TRACE(c.Name);
+        TLocalServer server; // one per case: no source kept open answers for the other
+        ASSERT_NE(server.Port(), 0);
+        server.SetWfsCapabilities(capabilities);
+        server.HoldFeaturesFor(20000); // a call that waits for the server returns only then
+        const auto featureRequests = [&server] {
+            return server.Requests().filter(QStringLiteral("getfeature"), Qt::CaseInsensitive).size();
+        };
+        ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+        wfs->setProvider(PROVIDER_WFS);
+        wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
+        wfs->connect(1);
+        EXPECT_EQ(featureRequests(), 0) << "connecting asks for no features";
+        EXPECT_FALSE(server.ReleasedAtDeadline());
+        const ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
+        ASSERT_TRUE(towns);
+        const ComPtr<IMRFeatureSource> source = wfs->dataSource().query<IMRFeatureSource>();
+
+        TMapFixture f;
+        auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+        e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+        e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(source)));
+        e->setProperty("TableID", OleVariant(towns->tableID()));
+        e->setProperty("Name", OleVariant(QStringLiteral("towns")));
+        e->setProperty("Shown", OleVariant(1));
+        e->setProperty("Mode1", OleVariant(qint32(smConstant)));
+        e->setProperty("Value1", OleVariant(0x000000));
+        ASSERT_EQ(f.Coll->Add(-1, e), S_OK);
+        ASSERT_EQ(f.C->SetExtent(0, 0, 10, 10, 0), S_OK);
+        const auto view = [&f] {
+            std::array<double, 4> v{};
+            f.C->GetExtent(v[0], v[1], v[2], v[3]);
+            return v;
+        };
+        const std::array<double, 4> before = view();
+
+        bool answered = false, held = false;
+        QTimer::singleShot(0, [&] { answered = true, held = !server.ReleasedAtDeadline(); });
+        EXPECT_EQ(f.C->FitAll(), S_FALSE) << "no extent known yet";
+        EXPECT_TRUE(waitUntil([&] { return answered; }, 30000));
+        EXPECT_TRUE(held) << "answered while the server held its features";
+        EXPECT_GT(featureRequests(), 0) << "the extent is asked of the server";
+        EXPECT_EQ(view(), before);
+        if (c.Moved)
+            ASSERT_EQ(f.C->SetExtent(5, 5, 10, 10, 0), S_OK);
+        const std::array<double, 4> left = view();
+
+        server.SetFeatures(TServe::Normal);
+        const ComPtr<IMRRemoteSource> remote = source.query<IMRRemoteSource>();
+        ASSERT_TRUE(remote && remote->remoteSource());
+        double box[4];
+        ASSERT_TRUE(waitUntil([&] {
+            return remote->tableExtent(towns->tableID(), 0, box) == IMRRemoteSource::Known
+                   && TBackgroundTask::Running() == 0;
+        }, 30000));
+        EXPECT_NEAR(box[0], 14.42, 1e-9);
+        EXPECT_NEAR(box[3], 50.09, 1e-9);
+        if (c.Moved) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view(), left) << "a view the user moved stays";
+            continue;
+        }
+        // Fitted to Praha (14.42 E, 50.09 N) and Brno (16.61 E, 49.2 N).
+        ASSERT_TRUE(waitUntil([&] { return view() != left; }));
+        const std::array<double, 4> v = view(); // vMin, hMin, vSize, hSize
+        EXPECT_LE(v[1], 14.42 + 1e-9);
+        EXPECT_GE(v[1] + v[3], 16.61 - 1e-9);
+        EXPECT_LE(v[0], 49.2 + 1e-9);
+        EXPECT_GE(v[0] + v[2], 50.09 - 1e-9);
+        EXPECT_LT(v[3], 5.0);
+        // Asked again, the kept extent answers at once.
+        ASSERT_EQ(f.C->SetExtent(0, 0, 10, 10, 0), S_OK);
+        EXPECT_EQ(f.C->FitAll(), S_OK);
+        EXPECT_EQ(view(), v);
+        f.C->Redraw(0);
+    }
 }

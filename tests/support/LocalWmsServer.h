@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
@@ -48,9 +49,24 @@ public:
         FCaps = caps;
         FMap = map;
     }
-    // How WFS GetFeature requests are answered: Normal (the two towns) or Silent (never; the connection is kept
-    // open until the server stops).
+    // How WFS GetFeature requests are answered: Normal (the two towns), Silent (never; the connection is kept open
+    // until the server stops) or Held (answered once the mode is set to Normal).
     void SetFeatures(TWmsServe mode) { FFeatures = mode; }
+    // Holds the GetFeature requests (Held) for at most ms: then they are answered as by SetFeatures(Normal), and
+    // ReleasedAtDeadline tells so (a test's call that waited for the server instead of going on without it).
+    void HoldFeaturesFor(int ms)
+    {
+        FHeldUntil = QDateTime::currentMSecsSinceEpoch() + ms;
+        FReleasedAtDeadline = false;
+        FFeatures = TWmsServe::Held;
+    }
+    bool ReleasedAtDeadline() const { return FReleasedAtDeadline; }
+    // The WFS capabilities served (empty: the fixed one of WfsCapabilities()).
+    void SetWfsCapabilities(const QByteArray &document)
+    {
+        QMutexLocker lock(&FLock);
+        FWfsDocument = document;
+    }
     // The capabilities document served (empty: the fixed one of Capabilities()).
     void SetCapabilities(const QByteArray &document)
     {
@@ -94,7 +110,7 @@ protected:
             return;
         }
         FPort = server.serverPort();
-        std::vector<std::unique_ptr<QTcpSocket>> silent, held;
+        std::vector<std::unique_ptr<QTcpSocket>> silent, held, heldFeatures;
         const auto send = [this](QTcpSocket *socket, const QByteArray &status, const QByteArray &type,
                                  const QByteArray &body) {
             socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
@@ -117,6 +133,16 @@ protected:
                     if (FCaps == TWmsServe::Normal)
                         send(socket.get(), "200 OK", "text/xml", document);
                 held.clear();
+            }
+            if (FFeatures == TWmsServe::Held && FHeldUntil > 0 && QDateTime::currentMSecsSinceEpoch() >= FHeldUntil) {
+                FHeldUntil = 0;
+                FReleasedAtDeadline = true;
+                FFeatures = TWmsServe::Normal;
+            }
+            if (!heldFeatures.empty() && FFeatures == TWmsServe::Normal) {
+                for (auto &socket : heldFeatures)
+                    send(socket.get(), "200 OK", "text/xml", WfsFeatures());
+                heldFeatures.clear();
             }
             // One wait may accept several connections at once: those already taken are served before waiting for
             // another, or they would sit in the queue until a later client happens to connect.
@@ -148,8 +174,17 @@ protected:
                 silent.push_back(std::move(socket));
                 continue;
             }
+            if (wfs && FFeatures == TWmsServe::Held && lower.contains(QLatin1String("getfeature"))) {
+                heldFeatures.push_back(std::move(socket));
+                continue;
+            }
+            QByteArray wfsDocument;
+            {
+                QMutexLocker lock(&FLock);
+                wfsDocument = FWfsDocument;
+            }
             if (wfs) {
-                body = lower.contains(QLatin1String("getcapabilities")) ? WfsCapabilities()
+                body = lower.contains(QLatin1String("getcapabilities")) ? (wfsDocument.isEmpty() ? WfsCapabilities() : wfsDocument)
                     : lower.contains(QLatin1String("describefeaturetype")) ? WfsSchema()
                                                                            : WfsFeatures();
             } else if (lower.contains(QLatin1String("getcapabilities"))) {
@@ -265,11 +300,12 @@ public:
 
 private:
     std::atomic<quint16> FPort{0};
-    std::atomic<bool> FFailed{false}, FStop{false};
+    std::atomic<bool> FFailed{false}, FStop{false}, FReleasedAtDeadline{false};
+    std::atomic<qint64> FHeldUntil{0};
     std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal};
     QMutex FLock;
     QStringList FRequests;
-    QByteArray FDocument;
+    QByteArray FDocument, FWfsDocument;
     std::function<QImage(const QMap<QString, QString> &)> FPainter;
 };
 
