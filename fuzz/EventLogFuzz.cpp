@@ -39,13 +39,13 @@ qsizetype LineCount(const QByteArray &Bytes)
     return count;
 }
 
-// The field as the writer writes it and the viewer reads it back: one line, in the code page.
+// The field as the writer writes it (one line, in UTF-8) and the viewer reads it back.
 QString Written(QString Text)
 {
     for (QChar &c : Text)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
-    return FromCodePage(ToCodePage(Text));
+    return QString::fromUtf8(Text.toUtf8());
 }
 
 void Run(const QByteArray &Input)
@@ -73,7 +73,7 @@ void Run(const QByteArray &Input)
     const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
     QByteArray log;
     for (const auto &[s, t] : {std::pair{source, message}, std::pair{message, source}})
-        log += ToCodePage(FormatLogLine(level, when, when, s, t, category, 7, -7)) + QByteArrayLiteral("\r\n");
+        log += FormatLogLine(level, when, when, s, t, category, 7, -7).toUtf8() + QByteArrayLiteral("\r\n");
     QFile::remove(path);
     FUZZ_CHECK(Viewer->LoadLogFile(WriteFuzzFile(QStringLiteral("Mirel.Log"), log)));
     FUZZ_CHECK(Viewer->LineCount() == 2 && Viewer->ShownCount() == 2);
