@@ -375,7 +375,11 @@ void TMirelStatusBar_::ShowCoordinatesText(const QString &First, const QString &
 void TMirelStatusBar_::ShowScale(double Scale)
 {
     if (LayoutMode == 0 && PanelCount() > 1) {
-        SetPanelText(2, QStringLiteral("1:") + FormatStatusNumber(Scale, 0));
+        const QString text = QStringLiteral("1:") + FormatStatusNumber(Scale, 0);
+        SetPanelText(2, text);
+        // A small scale's number is longer than the panel's nine M widths: the panel grows to show it whole (and
+        // back to its own width for a shorter one), as a cut scale tells the user nothing.
+        Bar->Panels[2].Width = qMax(9 * MWidth(), Bar->fontMetrics().horizontalAdvance(text) + 8);
         PostInvalidate();
     }
 }

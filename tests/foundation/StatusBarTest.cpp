@@ -6,6 +6,8 @@
 #include "platform/uMessageBus.h"
 #include "support/TestUi.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,6 +166,13 @@ TEST_F(StatusBarFixture, NamedOperationsWriteTheirPanelsOnlyInTheirLayout)
     EXPECT_EQ(Status->PanelText(1), QStringLiteral(" 1,234.50 : 10.00"));
     Status->ShowScale(25000);
     EXPECT_EQ(Status->PanelText(2), QStringLiteral("1:25,000"));
+    const int ownWidth = Status->PanelWidth(2);
+    // A world view's scale is shown whole: the panel grows to its text, and back for a short one.
+    Status->ShowScale(307443000);
+    EXPECT_EQ(Status->PanelText(2), QStringLiteral("1:307,443,000"));
+    EXPECT_GE(Status->PanelWidth(2), QFontMetrics(QApplication::font()).horizontalAdvance(Status->PanelText(2)) + 4);
+    Status->ShowScale(25000);
+    EXPECT_EQ(Status->PanelWidth(2), ownWidth);
     Status->SetMapInfoText(QStringLiteral("S-JTSK"));
     EXPECT_EQ(Status->PanelText(3), QStringLiteral("S-JTSK"));
     Status->SetMemoryLoad(1, 45.25, 75);
