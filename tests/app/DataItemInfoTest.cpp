@@ -338,7 +338,8 @@ TEST_F(DataItemInfoTest, AServersTableIsShownWithoutWaitingForItsServer)
             EXPECT_TRUE(fields.contains(QStringLiteral("NAME"))) << fields.join(' ').toStdString();
             click(form, QStringLiteral("btCancel"));
         });
-        if (!c.Answered)
+        if (!c.Answered) {
             EXPECT_FALSE(server.ReleasedAtDeadline()) << "shown while the server held its features";
+        }
     }
 }
