@@ -49,30 +49,14 @@ public:
     TAnswer tableExtent(qint32 tableId, int waitMs, double box[4], QObject *Receiver,
                         std::function<void()> Arrived) override
     {
-        const std::shared_ptr<TRemoteAsk> ask = Ask(tableId, TRemoteAsk::AskExtent, waitMs, Receiver, std::move(Arrived));
-        if (!ask)
-            return Failed;
-        const std::lock_guard lock(ask->Lock);
-        if (!ask->Done)
-            return Waiting;
-        if (!ask->Ok)
-            return Failed;
-        std::copy(ask->Box, ask->Box + 4, box);
-        return Known;
+        return Answer(tableId, TRemoteAsk::AskExtent, waitMs, Receiver, std::move(Arrived),
+                      [&](const TRemoteAsk &ask) { std::copy(ask.Box, ask.Box + 4, box); });
     }
     TAnswer tableCount(qint32 tableId, int waitMs, qint64 &count, QObject *Receiver,
                        std::function<void()> Arrived) override
     {
-        const std::shared_ptr<TRemoteAsk> ask = Ask(tableId, TRemoteAsk::AskCount, waitMs, Receiver, std::move(Arrived));
-        if (!ask)
-            return Failed;
-        const std::lock_guard lock(ask->Lock);
-        if (!ask->Done)
-            return Waiting;
-        if (!ask->Ok)
-            return Failed;
-        count = ask->Count;
-        return Known;
+        return Answer(tableId, TRemoteAsk::AskCount, waitMs, Receiver, std::move(Arrived),
+                      [&](const TRemoteAsk &ask) { count = ask.Count; });
     }
     // Files are read in parts; the servers' sources (PostGIS, WFS) whole.
     bool drawnInParts() override
@@ -110,6 +94,23 @@ private:
         std::vector<std::pair<QPointer<QObject>, std::function<void()>>> Waiters;
         TBackgroundTaskPtr Task;
     };
+
+    // What the ask of the table's extent or count has answered within waitMs; Take copies a known answer out.
+    template <typename TTake>
+    TAnswer Answer(qint32 tableId, TRemoteAsk::TWhat what, int waitMs, QObject *Receiver,
+                   std::function<void()> Arrived, TTake Take)
+    {
+        const std::shared_ptr<TRemoteAsk> ask = Ask(tableId, what, waitMs, Receiver, std::move(Arrived));
+        if (!ask)
+            return Failed;
+        const std::lock_guard lock(ask->Lock);
+        if (!ask->Done)
+            return Waiting;
+        if (!ask->Ok)
+            return Failed;
+        Take(*ask);
+        return Known;
+    }
 
     // The ask of the table's extent or count: the one kept or under way, or a new one started; then waits at most
     // waitMs for its answer. Null for a table the source does not hold.
