@@ -113,6 +113,16 @@ protected:
         return QPoint(int(std::lround(x)), int(std::lround(y)));
     }
 
+    // What the window's client shows of the fixture's area I, with a margin of two pixels.
+    QImage AreaPixels(TMapWindow_ *W, int I) const
+    {
+        const QRectF box = TProjectFixture::AreaBox(I);
+        const QRect r = QRect(PixelOf(W, box.left(), box.top()), PixelOf(W, box.right(), box.bottom()))
+                            .normalized()
+                            .adjusted(-2, -2, 2, 2);
+        return Control(W)->ClientImage().copy(r);
+    }
+
     // The colour the window's client shows at the map point.
     QColor ColourAt(TMapWindow_ *W, double H, double V)
     {
@@ -315,17 +325,9 @@ TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindo
     Open(Fx->ProjectFile());
     TMapWindow_ *w = ShownAndFitted();
     ASSERT_NE(w, nullptr);
-    // What the client shows of each area, with a margin of two pixels.
-    const auto areaPixels = [&](int i) {
-        const QRectF box = TProjectFixture::AreaBox(i);
-        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
-                            .normalized()
-                            .adjusted(-2, -2, 2, 2);
-        return Control(w)->ClientImage().copy(r);
-    };
     QList<QImage> before;
     for (int i = 0; i < 4; ++i)
-        before << areaPixels(i);
+        before << AreaPixels(w, i);
     ASSERT_FALSE(before[0].isNull());
 
     // Two records selected in the grid and shown: they are highlighted, the other two keep their look.
@@ -345,10 +347,10 @@ TEST_F(ProjectRoadTest, TheAttributeWindowsSelectionIsHighlightedInTheFirstWindo
     }
     w->Refresh();
     WaitDrawn(w);
-    EXPECT_NE(areaPixels(0), before[0]);
-    EXPECT_EQ(areaPixels(1), before[1]);
-    EXPECT_NE(areaPixels(2), before[2]);
-    EXPECT_EQ(areaPixels(3), before[3]);
+    EXPECT_NE(AreaPixels(w, 0), before[0]);
+    EXPECT_EQ(AreaPixels(w, 1), before[1]);
+    EXPECT_NE(AreaPixels(w, 2), before[2]);
+    EXPECT_EQ(AreaPixels(w, 3), before[3]);
 }
 
 // Runs the event loop as the program's own runs (it sleeps when nothing is left to do, which starts the idle work)
@@ -409,14 +411,7 @@ TEST_F(ProjectRoadTest, ShowSelectionInMapAfterTheAttributeWindowIsActivatedInTh
     const auto frameOf = [](QWidget *Form) { return qobject_cast<QMdiSubWindow *>(Form->parentWidget()); };
     ASSERT_TRUE(frameOf(w->Form) && frameOf(table->Form));
 
-    const auto areaPixels = [&](int i) {
-        const QRectF box = TProjectFixture::AreaBox(i);
-        const QRect r = QRect(PixelOf(w, box.left(), box.top()), PixelOf(w, box.right(), box.bottom()))
-                            .normalized()
-                            .adjusted(-2, -2, 2, 2);
-        return Control(w)->ClientImage().copy(r);
-    };
-    const QImage plain0 = areaPixels(0), plain2 = areaPixels(2);
+    const QImage plain0 = AreaPixels(w, 0), plain2 = AreaPixels(w, 2);
     ASSERT_FALSE(plain0.isNull());
 
     struct TWay {
@@ -455,8 +450,8 @@ TEST_F(ProjectRoadTest, ShowSelectionInMapAfterTheAttributeWindowIsActivatedInTh
         w->Refresh();
         WaitDrawn(w);
         // The selected area is highlighted, the other keeps its look.
-        EXPECT_NE(areaPixels(way.Row), way.Row == 0 ? plain0 : plain2);
-        EXPECT_EQ(areaPixels(way.Row == 0 ? 2 : 0), way.Row == 0 ? plain2 : plain0);
+        EXPECT_NE(AreaPixels(w, way.Row), way.Row == 0 ? plain0 : plain2);
+        EXPECT_EQ(AreaPixels(w, way.Row == 0 ? 2 : 0), way.Row == 0 ? plain2 : plain0);
     }
 }
 
