@@ -442,6 +442,7 @@ TMRActiveDBGrid::TMRActiveDBGrid(QWidget *parent) : QTableView(parent), FModel(n
 
 TMRActiveDBGrid::~TMRActiveDBGrid()
 {
+    StopServerRead();
     Grids().remove(FLinkID);
     FModel->OnStartEdit = nullptr;
     FModel->OnReadError = nullptr;
@@ -491,6 +492,7 @@ void TMRActiveDBGrid::SetConnectionStr(const QString &text)
 
 void TMRActiveDBGrid::OpenByConnection()
 {
+    StopServerRead();
     try {
         ComPtr<IADOConnection> connection = CoADOConnection::Create();
         connection->SetConnectionString(FConnectionStr);
@@ -512,6 +514,11 @@ void TMRActiveDBGrid::BindDataEntry(const ComPtr<ITDataEntry> &entry)
     const ComPtr<ITSimpleFeatureTable> table = entry.query<ITSimpleFeatureTable>();
     if (!table)
         throw EOleError(QStringLiteral("The grid shows tables only."), E_INVALIDARG);
+    StopServerRead();
+    if (FeatureTableOnServer(table)) {
+        BindServerTable(table);
+        return;
+    }
     std::unique_ptr<TAdoCursor> cursor = OpenFeatureTableCursor(table, true);
     FTable = table;
     FRecordset = nullptr;
@@ -522,8 +529,56 @@ void TMRActiveDBGrid::BindDataEntry(const ComPtr<ITDataEntry> &entry)
     Reopen(std::move(cursor));
 }
 
+void TMRActiveDBGrid::StopServerRead()
+{
+    if (FServerRead)
+        FServerRead->Cancel();
+    FServerRead.reset();
+}
+
+void TMRActiveDBGrid::BindServerTable(const ComPtr<ITSimpleFeatureTable> &table)
+{
+    // A server's table is read whole on a thread: the grid shows its columns at once and its rows once the server
+    // has sent them, so a server that does not answer holds this grid and nothing else of the program.
+    const std::shared_ptr<const TFoundTable> toRead = FeatureTableToRead(table);
+    FTable = table;
+    FRecordset = nullptr;
+    FConnection = nullptr;
+    FBackend.reset();
+    if (FTableKey.isEmpty())
+        FTableKey = table->cacheName();
+    Reopen(FeatureTableColumnsOnly(toRead));
+    struct TRead {
+        std::unique_ptr<TAdoCursor> Cursor;
+        QString Error;
+    };
+    const auto read = std::make_shared<TRead>();
+    FServerRead = TBackgroundTask::Start(
+        this,
+        [toRead, read](const TBackgroundTask &task) {
+            try {
+                read->Cursor = ReadFeatureTableWhole(toRead, task.CancelCheck());
+            } catch (const Exception &e) {
+                read->Error = e.Message();
+            } catch (...) {
+                DebugLogException(QStringLiteral("TMRActiveDBGrid.BindServerTable"));
+                read->Error = QStringLiteral("The table could not be read.");
+            }
+        },
+        [this, read, table] {
+            FServerRead.reset();
+            if (FTable.get() != table.get())
+                return;
+            if (read->Cursor)
+                Reopen(std::move(read->Cursor));
+            else if (!read->Error.isEmpty())
+                ShowError(read->Error);
+        });
+}
+
 void TMRActiveDBGrid::BindRecordset(const OleVariant &recordset)
 {
+    StopServerRead();
     const ComPtr<IADORecordset> rs = recordset.IsInterface() ? recordset.AsUnknown().query<IADORecordset>() : nullptr;
     TAdoCursor *cursor = rs ? AdoCursorOf(rs.get()) : nullptr;
     if (!cursor)

@@ -9,6 +9,7 @@
 #include "outside/uMRAdo.h"
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMirOcxIntf.h"
+#include "platform/uBackgroundTask.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -199,6 +200,10 @@ private:
     std::unique_ptr<TAdoCursor> OpenSibling(const QString &table, const TAdoRowFilter &filter);
 
     TMRGridModel *FModel;
+    // The read of a server's table under way (its rows come when the server has sent them).
+    TBackgroundTaskPtr FServerRead;
+    void StopServerRead();
+    void BindServerTable(const ComPtr<ITSimpleFeatureTable> &table);
     ComPtr<IMirelKernel> FKernel;
     QString FTableKey, FTableName, FConnectionStr;
     ComPtr<ITSimpleFeatureTable> FTable;

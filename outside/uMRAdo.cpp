@@ -1,7 +1,9 @@
 #include "outside/uMRAdo.h"
 
 #include "outside/uMRDataMgr.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uOgrSource.h"
+#include "platform/uPlatformLog.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -605,20 +607,28 @@ bool WritableFormat(const TSourceTable &table)
 }
 
 // A table of the data manager, read through a feature reader.
+// The columns of a table found in its source, as a cursor gives them.
+QList<TAdoFieldInfo> FoundTableFields(const TFoundTable &found)
+{
+    QList<TAdoFieldInfo> fields;
+    for (const TDataField &f : found.Fields) {
+        TAdoFieldInfo info;
+        info.Name = f.Name;
+        info.Type = f.Type == DBTYPE_STR ? adVarWChar : f.Type;
+        info.Precision = f.Precision;
+        info.Scale = f.Scale;
+        info.Size = f.Size ? f.Size : SizeOf(info.Type);
+        fields.append(info);
+    }
+    return fields;
+}
+
 class TFeatureTableCursor : public TForwardCursor {
 public:
     TFeatureTableCursor(const TFoundTable &found, bool writable, const TAdoRowFilter &filter)
         : FFound(found), FReader(MakeCom<TOgrFeatureReader>(found.Source))
     {
-        for (const TDataField &f : found.Fields) {
-            TAdoFieldInfo info;
-            info.Name = f.Name;
-            info.Type = f.Type == DBTYPE_STR ? adVarWChar : f.Type;
-            info.Precision = f.Precision;
-            info.Scale = f.Scale;
-            info.Size = f.Size ? f.Size : SizeOf(info.Type);
-            Fields.append(info);
-        }
+        Fields = FoundTableFields(found);
         FWritable = writable && !found.Source.Access.Cad && !found.Source.TextTable && WritableFormat(found.Source);
         SetFilter(filter);
         // A table whose n-th row is read at once keeps only the blocks of rows read last; others keep what they read.
@@ -1683,6 +1693,57 @@ std::unique_ptr<TAdoCursor> OpenFeatureTableCursor(const ComPtr<ITSimpleFeatureT
     }
     try {
         return std::make_unique<TFeatureTableCursor>(t->Found(), writable, filter);
+    } catch (const ESourceError &e) {
+        Raise(e.Message());
+    }
+}
+
+bool FeatureTableOnServer(const ComPtr<ITSimpleFeatureTable> &table)
+{
+    try {
+        const ComPtr<ITSimpleFeatureEntry> database = table ? table->database() : ComPtr<ITSimpleFeatureEntry>();
+        const ComPtr<IMRRemoteSource> remote =
+            database ? database->dataSource().query<IMRRemoteSource>() : ComPtr<IMRRemoteSource>();
+        return remote && remote->remoteSource();
+    } catch (...) {
+        DebugLogException(QStringLiteral("FeatureTableOnServer"));
+        return false;
+    }
+}
+
+std::shared_ptr<const TFoundTable> FeatureTableToRead(const ComPtr<ITSimpleFeatureTable> &table)
+{
+    auto *t = dynamic_cast<TSimpleFeatureTable *>(table.get());
+    if (!t)
+        Raise(QStringLiteral("The table cannot be read."), E_INVALIDARG);
+    if (!t->connected()) {
+        const ComPtr<ITSimpleFeatureEntry> db = t->database();
+        if (!db || !db->connected())
+            Raise(QStringLiteral("The table \"%1\" is not connected.").arg(t->name()));
+    }
+    return std::make_shared<const TFoundTable>(t->Found());
+}
+
+std::unique_ptr<TAdoCursor> FeatureTableColumnsOnly(const std::shared_ptr<const TFoundTable> &toRead)
+{
+    auto cursor = std::make_unique<TMemoryCursor>();
+    if (toRead)
+        cursor->Fields = FoundTableFields(*toRead);
+    return cursor;
+}
+
+std::unique_ptr<TAdoCursor> ReadFeatureTableWhole(const std::shared_ptr<const TFoundTable> &toRead,
+                                                  const std::function<bool()> &Stop)
+{
+    const TFoundTable *found = toRead.get();
+    if (!found)
+        Raise(QStringLiteral("The table cannot be read."), E_INVALIDARG);
+    try {
+        auto cursor = std::make_unique<TFeatureTableCursor>(*found, false, TAdoRowFilter{});
+        for (qint64 row = 0; cursor->Fetch(row); ++row)
+            if (Stop && Stop())
+                return nullptr;
+        return cursor;
     } catch (const ESourceError &e) {
         Raise(e.Message());
     }

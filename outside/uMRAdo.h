@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 inline const QString PROGID_ADOCONNECTION = QStringLiteral("ADODB.Connection");
@@ -118,10 +119,23 @@ public:
     virtual void SetCommandTimeout(qint32) {}
 };
 
+struct TFoundTable;
+
 // A cursor over a table of the data manager (a connected feature table); writable for GeoPackages, shapefiles
 // and native blocks. Raises EOleError when the table cannot be read.
 std::unique_ptr<TAdoCursor> OpenFeatureTableCursor(const ComPtr<ITSimpleFeatureTable> &table, bool writable,
                                                    const TAdoRowFilter &filter = {});
+
+// Whether the connected feature table is read from a server (WFS, an address): its reads may wait on the network.
+bool FeatureTableOnServer(const ComPtr<ITSimpleFeatureTable> &table);
+// What a cursor of the table needs, taken on the table's thread, and the cursor made of it: the table's rows read
+// whole by the cursor's thread (a server's table off the GUI thread), stopping early when Stop says so. Raises
+// EOleError when the table cannot be read.
+std::shared_ptr<const TFoundTable> FeatureTableToRead(const ComPtr<ITSimpleFeatureTable> &table);
+// A cursor of the table's columns and no rows (what a grid shows while the rows are read).
+std::unique_ptr<TAdoCursor> FeatureTableColumnsOnly(const std::shared_ptr<const TFoundTable> &toRead);
+std::unique_ptr<TAdoCursor> ReadFeatureTableWhole(const std::shared_ptr<const TFoundTable> &toRead,
+                                                  const std::function<bool()> &Stop);
 
 // The kernel's connection: tables "database.table" of the data collection (held without a reference: the kernel
 // owns both). Opened already. A table name without a database names the first table of that name.

@@ -5,7 +5,9 @@
 #include "datatree/fDataItemInfo.h"
 #include "datatree/uDataTree.h"
 #include "foundation/uHTMLHelpHook.h"
+#include "outside/uMRActiveDBGrid.h"
 #include "outside/uMRCoClasses.h"
+#include "platform/uBackgroundTask.h"
 #include "project/uMRProject.h"
 #include "support/DataFixtures.h"
 #include "support/LocalWmsServer.h"
@@ -24,14 +26,16 @@ namespace {
 
 class DataItemInfoTest : public StartedTreeTest {
 protected:
-    TDataItem_ *Shapes()
+    TDataItem_ *Shapes() { return Connected(PROVIDER_SHP, TTestDataBuilder(Dir.path()).ShapeFolder(), "shp"); }
+
+    // A source of the provider at the path, connected with every table selected and put in the data tree.
+    TDataItem_ *Connected(const QString &Provider, const QString &Path, const char *Caption)
     {
-        const QString folder = TTestDataBuilder(Dir.path()).ShapeFolder();
         ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-        entry->setProvider(PROVIDER_SHP);
-        entry->setItemPath(folder);
-        entry->setName(Tree->GetNewItemName(folder));
-        entry->setCaption(QStringLiteral("shp"));
+        entry->setProvider(Provider);
+        entry->setItemPath(Path);
+        entry->setName(Tree->GetNewItemName(Path));
+        entry->setCaption(QString::fromLatin1(Caption));
         entry->connect(1);
         for (qint32 i = 0; i < entry->tables()->count(); ++i)
             entry->tables()->item(i)->setSelected(true);
@@ -304,17 +308,7 @@ TEST_F(DataItemInfoTest, AServersTableIsShownWithoutWaitingForItsServer)
     TLocalWmsServer server;
     ASSERT_NE(server.Port(), 0);
     server.HoldFeaturesFor(20000);
-    const QString url = QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port());
-    ComPtr<ITSimpleFeatureEntry> entry = CoTSimpleFeatureEntry::Create();
-    entry->setProvider(PROVIDER_WFS);
-    entry->setItemPath(url);
-    entry->setName(Tree->GetNewItemName(url));
-    entry->setCaption(QStringLiteral("wfs"));
-    entry->connect(1);
-    for (qint32 i = 0; i < entry->tables()->count(); ++i)
-        entry->tables()->item(i)->setSelected(true);
-    App->DataCollection()->insert(0, ComPtr<ITDataEntry>(entry));
-    TDataItem_ *db = Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
+    TDataItem_ *db = Connected(PROVIDER_WFS, QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), "wfs");
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(db->GetChildCount(), 1);
     TDataItem_ *towns = db->GetChildItem(0);
@@ -343,3 +337,46 @@ TEST_F(DataItemInfoTest, AServersTableIsShownWithoutWaitingForItsServer)
         }
     }
 }
+
+namespace {
+
+TEST_F(DataItemInfoTest, AServersTableInAnAttributeGridShowsItsColumnsAtOnceAndItsRowsWhenTheServerAnswers)
+{
+    // The server holds every GetFeature (at most 20 s): binding the grid returns with the columns the server
+    // described and no rows; the rows come once the server has answered, and a grid bound elsewhere meanwhile
+    // keeps what it shows then.
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.HoldFeaturesFor(20000);
+    TDataItem_ *db = Connected(PROVIDER_WFS, QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), "wfs");
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetChildCount(), 1);
+    const ComPtr<ITDataEntry> towns = db->GetChildItem(0)->Entry.query<ITDataEntry>();
+    const ComPtr<ITDataEntry> shapes = Shapes()->GetChildItem(0)->Entry.query<ITDataEntry>();
+    for (const bool rebound : {false, true}) {
+        SCOPED_TRACE(rebound ? "bound to a file's table meanwhile" : "left bound");
+        server.HoldFeaturesFor(20000);
+        TMRActiveDBGrid grid;
+        grid.BindDataEntry(towns);
+        QStringList columns;
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            columns << grid.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_TRUE(columns.contains(QStringLiteral("NAME"))) << columns.join(' ').toStdString();
+        EXPECT_EQ(grid.model()->rowCount(), 0);
+        EXPECT_FALSE(server.ReleasedAtDeadline()) << "bound while the server held its features";
+        if (rebound)
+            grid.BindDataEntry(shapes);
+        const int shown = grid.model()->rowCount();
+        server.SetFeatures(TWmsServe::Normal);
+        if (!rebound) {
+            ASSERT_TRUE(waitUntil([&] { return grid.model()->rowCount() == 2; }, 30000));
+        } else {
+            ASSERT_TRUE(waitUntil([] { return TBackgroundTask::Running() == 0; }, 30000));
+            processEvents();
+            EXPECT_EQ(grid.model()->rowCount(), shown);
+            EXPECT_GT(shown, 0);
+        }
+    }
+}
+
+} // namespace
