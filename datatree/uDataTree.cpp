@@ -9,6 +9,7 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uOgrSource.h"
 #include "outside/uPropCon.h"
@@ -497,6 +498,10 @@ void TDataItem_::OpenData()
             const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>();
             if (Tree->HasRestriction(dr_noOpenDatabase) || !database || database->connected())
                 break;
+            // A server's source is asked on a thread: its tables come into the tree when it answers, a failure is
+            // named in the message pane.
+            if (Tree->ConnectServerSourceInBackground(ComPtr<ITDataEntry>(database), true))
+                break;
             const bool expanded = Node && Node->isExpanded();
             TMRProjectSettings_ *settings = Tree->Application && Tree->Application->GetProject()
                                                 ? Tree->Application->GetProject()->Settings()
@@ -802,6 +807,11 @@ TDataTree_::~TDataTree_()
     // Servers still connecting are let go; their answers find no tree.
     for (const TBackgroundTaskPtr &task : std::as_const(FWmsConnects))
         task->Cancel();
+    for (const ComPtr<ITDataEntry> &entry : std::as_const(FSourceConnects))
+        if (auto *scan = dynamic_cast<IMRBackgroundScan *>(entry.get()))
+            scan->forgetBackgroundScan();
+    FSourceConnects.clear();
+    FSourcePoll = nullptr;
     FWmsReceiver.reset();
     if (Application)
         SetPasswordAsker({});
