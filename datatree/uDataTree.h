@@ -738,8 +738,8 @@ private:
     QList<ComPtr<ITDataEntry>> FNotOpened;
     // The WMS servers of the project being connected on threads, and what hears their answers.
     QList<TBackgroundTaskPtr> FWmsConnects;
-    // The servers connecting whose node was opened whole: their layers open when they answer (true: and go to the
-    // map windows as newly connected data).
+    // The servers (WMS servers and servers' feature sources) connecting whose node was opened whole: their layers
+    // or tables open when they answer (true: and go to the map windows as newly connected data).
     QList<QPair<ComPtr<ITDataEntry>, bool>> FWmsOpenLayers;
     std::unique_ptr<QObject> FWmsReceiver;
     // The servers' feature sources connecting on threads, and the timer that looks for their ends.

@@ -972,6 +972,14 @@ void TDataTree_::FinishServerSourceConnect(const ComPtr<ITDataEntry> &Entry)
     const bool notified = FSourcesNotified.removeIf([&Entry](const ComPtr<ITDataEntry> &e) {
         return SameObject(e.get(), Entry.get());
     }) > 0;
+    // A node opened whole opens the source's tables now that they are known.
+    bool openTables = false, handOn = false;
+    for (qsizetype i = 0; i < FWmsOpenLayers.size(); ++i)
+        if (SameObject(FWmsOpenLayers[i].first.get(), Entry.get())) {
+            openTables = true;
+            handOn = FWmsOpenLayers.takeAt(i).second;
+            break;
+        }
     // The project that asked may be gone: its entry then has no item.
     TDataItem_ *item = FDestroying ? nullptr : FindByEntry(unknown);
     if (!item || !feature || Entry->connected()) {
@@ -1034,6 +1042,23 @@ void TDataTree_::FinishServerSourceConnect(const ComPtr<ITDataEntry> &Entry)
     RepaintNodes();
     if (notified)
         Notify(NOTIFY_DATABASECONNECTED, unknown);
+    if (openTables && item->Node) {
+        QList<TDataItem_ *> connected;
+        BeginUpdate();
+        try {
+            for (int i = 0; i < item->GetChildCount(); ++i)
+                if (TDataItem_ *table = item->GetChildItem(i)) {
+                    // (Every table connecting now was unconnected while its source was.)
+                    table->OpenData();
+                    if (const ComPtr<ITDataEntry> e = table->Entry.query<ITDataEntry>(); handOn && e && e->connected())
+                        connected << table;
+                }
+            AddConnectedToMapWindows(handOn ? &connected : nullptr);
+        } catch (const std::exception &e) {
+            WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("OpenDataInNode: %1: %2").arg(shown, ExceptionMessage(e)));
+        }
+        EndUpdate();
+    }
     ReviveKeptLayersAfterConnect();
 }
 
