@@ -1,8 +1,8 @@
 // The program as a GIS user meets it on the sample project: the command line in either order, a project's own
 // menus and toolbars over the standard ones, the attribute table from the legend's and the data panel's popups, a
 // WMS server added through its dialog (a server on 127.0.0.1) and its layers drawn again after a save and an open,
-// a project with a WFS layer opened while its server keeps silent, the captions after Save As, the legend's pictures and the map windows inside the main window after a reopen, and a
-// program left alone that sleeps.
+// a project with a WFS layer opened while its server keeps silent, the captions after Save As, the legend's pictures
+// and the map windows inside the main window after a reopen, and a program left alone that sleeps.
 #include "../app/StartedAppTest.h"
 
 #include "automation/uDataTreeAuto.h"
