@@ -99,6 +99,11 @@ public:
         TDataTree_ *tree = App->GetDataTree();
         return tree && tree->KeptAsStored(Entry);
     }
+    bool ServerSourceConnecting(const ComPtr<IUnknown> &Entry) override
+    {
+        TDataTree_ *tree = App->GetDataTree();
+        return tree && tree->ServerSourceConnecting(Entry);
+    }
     bool IsSHPForEditEntry(const ComPtr<IUnknown> &Entry) override { return TDataTree_::IsSHPForEditEntry(Entry); }
 
     // ---- what only the layer dialogs ask

@@ -9,6 +9,7 @@
 #include "mapwindows/uDBWindows.h"
 #include "mapwindows/uMapWindow.h"
 #include "mapwindows/uMapWindows.h"
+#include "outside/uMRSourceHints.h"
 #include "outside/uMRCoClasses.h"
 #include "outside/uOgrSource.h"
 #include "outside/uPropCon.h"
@@ -470,8 +471,14 @@ void TDataItem_::OpenData()
             if (!Tree->HasRestriction(dr_noOpenDatabase) && entry && !entry->connected()) {
                 const ComPtr<ITSimpleFeatureTable> table = Entry.query<ITSimpleFeatureTable>();
                 if (const ComPtr<ITSimpleFeatureEntry> database = table ? table->database() : nullptr)
-                    if (!database->connected())
+                    if (!database->connected()) {
+                        // A server's source is asked on a thread; its tables connect when it answers.
+                        if (Tree->ConnectServerSourceInBackground(ComPtr<ITDataEntry>(database), true)) {
+                            Tree->UpdateStateIcons(Node);
+                            break;
+                        }
                         database->connect(0);
+                    }
                 if (entry->connected()) {
                     try {
                         entry->connect(1);
@@ -496,6 +503,10 @@ void TDataItem_::OpenData()
         case di_database: {
             const ComPtr<ITSimpleFeatureEntry> database = Entry.query<ITSimpleFeatureEntry>();
             if (Tree->HasRestriction(dr_noOpenDatabase) || !database || database->connected())
+                break;
+            // A server's source is asked on a thread: its tables come into the tree when it answers, a failure is
+            // named in the message pane.
+            if (Tree->ConnectServerSourceInBackground(ComPtr<ITDataEntry>(database), true))
                 break;
             const bool expanded = Node && Node->isExpanded();
             TMRProjectSettings_ *settings = Tree->Application && Tree->Application->GetProject()
@@ -802,6 +813,11 @@ TDataTree_::~TDataTree_()
     // Servers still connecting are let go; their answers find no tree.
     for (const TBackgroundTaskPtr &task : std::as_const(FWmsConnects))
         task->Cancel();
+    for (const ComPtr<ITDataEntry> &entry : std::as_const(FSourceConnects))
+        if (auto *scan = dynamic_cast<IMRBackgroundScan *>(entry.get()))
+            scan->forgetBackgroundScan();
+    FSourceConnects.clear();
+    FSourcePoll = nullptr;
     FWmsReceiver.reset();
     if (Application)
         SetPasswordAsker({});
@@ -1973,15 +1989,17 @@ void TDataTree_::OpenDataInNode(TTreeNode *Node, QList<TDataItem_ *> *NewlyConne
             NewlyConnected->append(item);
         // A WMS server is asked on a thread: the nodes below it are those of its last connection. Its layers open
         // when it answers.
-        if (item->Kind == di_WMSServer)
-            if (const ComPtr<ITWMSEntry> server = item->Entry.query<ITWMSEntry>(); server && server->connecting()) {
-                const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>();
-                FWmsOpenLayers.removeIf([&entry](const QPair<ComPtr<ITDataEntry>, bool> &p) {
-                    return SameObject(p.first.get(), entry.get());
-                });
-                FWmsOpenLayers.append({entry, NewlyConnected != nullptr});
-                return;
-            }
+        // A server's feature source likewise: its tables open when it answers.
+        const ComPtr<ITWMSEntry> wms =
+            item->Kind == di_WMSServer ? item->Entry.query<ITWMSEntry>() : ComPtr<ITWMSEntry>();
+        if ((wms && wms->connecting()) || (item->Kind == di_database && ServerSourceConnecting(item->Entry))) {
+            const ComPtr<ITDataEntry> entry = item->Entry.query<ITDataEntry>();
+            FWmsOpenLayers.removeIf([&entry](const QPair<ComPtr<ITDataEntry>, bool> &p) {
+                return SameObject(p.first.get(), entry.get());
+            });
+            FWmsOpenLayers.append({entry, NewlyConnected != nullptr});
+            return;
+        }
     }
     for (int i = 0; i < Node->childCount(); ++i) {
         TTreeNode *child = Node->Child(i);

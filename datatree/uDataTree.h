@@ -27,6 +27,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 class TDataTree_;
 class TStringTree;
 class IMRDataTree;
@@ -370,6 +371,16 @@ public:
     void ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry);
     // The servers still connecting so.
     int WmsServersConnecting() const;
+    // Connects a feature source read from a server (WFS, an address) on a thread in the same way: its capabilities
+    // and tables are asked while the program goes on; the item's tables and the map windows' kept layers come when
+    // it answers, the message pane names it once when it fails. Until then it counts as kept as stored. False, and
+    // nothing started, for a source that is not a server's; true also when it is connecting already. Notified:
+    // its connection is told as an opened database's (NOTIFY_DATABASECONNECTED).
+    bool ConnectServerSourceInBackground(const ComPtr<ITDataEntry> &Entry, bool Notified = false);
+    // True while the entry connects so.
+    bool ServerSourceConnecting(const ComPtr<IUnknown> &Entry) const;
+    // The servers' sources still connecting so.
+    int ServerSourcesConnecting() const { return int(FSourceConnects.size()); }
     TDataItem_ *FindByDataItem(const IMRDataItem *Item) const;
     TDataItem_ *FindByDataItem(const ComPtr<IMRDataItem> &Item) const override { return FindByDataItem(Item.get()); }
     TDataItem_ *FindByNode(const QTreeWidgetItem *Node) const;
@@ -727,10 +738,17 @@ private:
     QList<ComPtr<ITDataEntry>> FNotOpened;
     // The WMS servers of the project being connected on threads, and what hears their answers.
     QList<TBackgroundTaskPtr> FWmsConnects;
-    // The servers connecting whose node was opened whole: their layers open when they answer (true: and go to the
-    // map windows as newly connected data).
+    // The servers (WMS servers and servers' feature sources) connecting whose node was opened whole: their layers
+    // or tables open when they answer (true: and go to the map windows as newly connected data).
     QList<QPair<ComPtr<ITDataEntry>, bool>> FWmsOpenLayers;
     std::unique_ptr<QObject> FWmsReceiver;
+    // The servers' feature sources connecting on threads, and the timer that looks for their ends.
+    QList<ComPtr<ITDataEntry>> FSourceConnects, FSourcesNotified;
+    QTimer *FSourcePoll = nullptr;
+    // Takes in a server's source whose reading has ended: connected, its tables under its item, or named as failed.
+    void FinishServerSourceConnect(const ComPtr<ITDataEntry> &Entry);
+    // The map windows' layers kept for data that has just connected (or failed) come back or tell why not.
+    void ReviveKeptLayersAfterConnect();
     // Redraws a map window once its drawing under way has ended.
     void RefreshAfterDrawing(TMapWindow_ *Window);
 

@@ -459,6 +459,10 @@ QString WithExtension(const QString &Path, const QString &Extension)
 
 } // namespace
 
+namespace {
+bool IsServerFeatureSource(const ComPtr<ITDataEntry> &Entry);
+} // namespace
+
 void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection)
 {
     if (!Collection)
@@ -488,7 +492,9 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         const ComPtr<ITDataEntry> entry = Collection->item(i);
         if (!entry || !entry->reconnect())
             continue;
-        if (auto *feature = dynamic_cast<TSimpleFeatureEntry *>(entry.get()); feature && feature->viewName().isEmpty()) {
+        // (A server's source is read on a thread of its own as it connects, below.)
+        if (auto *feature = dynamic_cast<TSimpleFeatureEntry *>(entry.get());
+            feature && feature->viewName().isEmpty() && !IsServerFeatureSource(entry)) {
             scannedAhead << ComPtr<TSimpleFeatureEntry>(feature);
             TSimpleFeatureEntry::ScanAhead({scannedAhead.last()});
         } else if (auto *raster = dynamic_cast<TRasterEntry *>(entry.get()); raster && raster->decompressed() != 1) {
@@ -613,6 +619,9 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
         try {
             if (entry.query<ITRasterEntry>()) {
                 entry->connect(0);
+            } else if (feature && ConnectServerSourceInBackground(entry)) {
+                // A server is asked on a thread: the project does not wait for it.
+                continue;
             } else if (feature) {
                 if (IsMirelBlock(ComPtr<IUnknown>(static_cast<IUnknown *>(entry.get())))) {
                     entry->connect(1);
@@ -872,14 +881,185 @@ void TDataTree_::ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry)
                 RepaintNodes();
             }
             // The layers the map windows kept for the server come back now (or tell why they do not).
-            TMapWindows_ *windows = Application ? Application->GetMapWindows() : nullptr;
-            if (!windows || windows->ReviveKeptLayers().isEmpty())
-                return;
-            // A window in the middle of a drawing (this answer came while it waited for it) draws again after it.
-            for (int i = 0; i < windows->Count(); ++i)
-                if (TMapWindow_ *window = windows->Items(i); window && window->Drawing)
-                    RefreshAfterDrawing(window);
+            ReviveKeptLayersAfterConnect();
         });
+}
+
+void TDataTree_::ReviveKeptLayersAfterConnect()
+{
+    TMapWindows_ *windows = Application ? Application->GetMapWindows() : nullptr;
+    if (!windows || windows->ReviveKeptLayers().isEmpty())
+        return;
+    // A window in the middle of a drawing (this answer came while it waited for it) draws again after it.
+    for (int i = 0; i < windows->Count(); ++i)
+        if (TMapWindow_ *window = windows->Items(i); window && window->Drawing)
+            RefreshAfterDrawing(window);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Servers' feature sources connected in the background
+
+namespace {
+// A feature source read from a server: its requests may wait as long as the server keeps silent.
+bool IsServerFeatureSource(const ComPtr<ITDataEntry> &Entry)
+{
+    const ComPtr<ITSimpleFeatureEntry> feature = Entry ? Entry.query<ITSimpleFeatureEntry>() : ComPtr<ITSimpleFeatureEntry>();
+    if (!feature || !feature->viewName().isEmpty())
+        return false;
+    try {
+        const TSourceAccess access = SourceAccessOf(feature->provider(), feature->itemPath());
+        return access.OpenPath.startsWith(QLatin1String("WFS:"), Qt::CaseInsensitive)
+               || access.OpenPath.contains(QLatin1String("://"));
+    } catch (const std::exception &e) {
+        // The connect names the same failure.
+        DebugLogException(QStringLiteral("IsServerFeatureSource: ") + ExceptionMessage(e));
+        return false;
+    }
+}
+} // namespace
+
+bool TDataTree_::ConnectServerSourceInBackground(const ComPtr<ITDataEntry> &Entry, bool Notified)
+{
+    if (!Entry || Entry->connected() || !IsServerFeatureSource(Entry))
+        return false;
+    if (ServerSourceConnecting(ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get()))))
+        return true;
+    auto *scan = dynamic_cast<IMRBackgroundScan *>(Entry.get());
+    if (!scan || !scan->scanInBackground())
+        return false;
+    // Saved as it was read while it connects (its tables, their layers and its wish to be connected).
+    if (!KeptAsStored(ComPtr<IUnknown>(static_cast<IUnknown *>(Entry.get()))))
+        FNotOpened << Entry;
+    FSourceConnects << Entry;
+    if (Notified)
+        FSourcesNotified << Entry;
+    if (!FWmsReceiver)
+        FWmsReceiver = std::make_unique<QObject>();
+    if (!FSourcePoll) {
+        FSourcePoll = new QTimer(FWmsReceiver.get());
+        FSourcePoll->setInterval(20);
+        QObject::connect(FSourcePoll, &QTimer::timeout, FWmsReceiver.get(), [this] {
+            QList<ComPtr<ITDataEntry>> ended;
+            for (qsizetype i = 0; i < FSourceConnects.size();) {
+                auto *s = dynamic_cast<IMRBackgroundScan *>(FSourceConnects[i].get());
+                if (!s || s->backgroundScanDone())
+                    ended << FSourceConnects.takeAt(i);
+                else
+                    ++i;
+            }
+            if (FSourceConnects.isEmpty())
+                FSourcePoll->stop();
+            for (const ComPtr<ITDataEntry> &entry : std::as_const(ended))
+                FinishServerSourceConnect(entry);
+        });
+    }
+    FSourcePoll->start();
+    return true;
+}
+
+bool TDataTree_::ServerSourceConnecting(const ComPtr<IUnknown> &Entry) const
+{
+    for (const ComPtr<ITDataEntry> &e : FSourceConnects)
+        if (SameObject(e.get(), Entry.get()))
+            return true;
+    return false;
+}
+
+void TDataTree_::FinishServerSourceConnect(const ComPtr<ITDataEntry> &Entry)
+{
+    const ComPtr<IUnknown> unknown(static_cast<IUnknown *>(Entry.get()));
+    const ComPtr<ITSimpleFeatureEntry> feature = Entry.query<ITSimpleFeatureEntry>();
+    const bool notified = FSourcesNotified.removeIf([&Entry](const ComPtr<ITDataEntry> &e) {
+        return SameObject(e.get(), Entry.get());
+    }) > 0;
+    // A node opened whole opens the source's tables now that they are known.
+    bool openTables = false, handOn = false;
+    for (qsizetype i = 0; i < FWmsOpenLayers.size(); ++i)
+        if (SameObject(FWmsOpenLayers[i].first.get(), Entry.get())) {
+            openTables = true;
+            handOn = FWmsOpenLayers.takeAt(i).second;
+            break;
+        }
+    // The project that asked may be gone: its entry then has no item.
+    TDataItem_ *item = FDestroying ? nullptr : FindByEntry(unknown);
+    if (!item || !feature || Entry->connected()) {
+        if (auto *scan = dynamic_cast<IMRBackgroundScan *>(Entry.get()))
+            scan->forgetBackgroundScan();
+        return;
+    }
+    const QString shown = AddressWithoutLogin(WithoutPassword(feature->itemPath()));
+    const qint32 before = Entry->csID();
+    try {
+        // The connect takes what the thread read: nothing is asked of the server here.
+        ComPtr<ITSimpleFeatureTables> tables = feature->tables();
+        for (qint32 t = 0; tables && t < tables->count(); ++t)
+            tables->item(t)->setSelected(false);
+        Entry->connect(0);
+        tables = feature->tables();
+        for (qint32 t = 0; tables && t < tables->count(); ++t) {
+            const ComPtr<ITSimpleFeatureTable> table = tables->item(t);
+            if (table->selected()) {
+                table->setSelected(false);
+                continue;
+            }
+            // A table that fails to connect stays in its database as an unconnected item.
+            try {
+                table->connect(0);
+            } catch (const std::exception &e) {
+                WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
+            }
+            table->setSelected(true);
+        }
+    } catch (const std::exception &e) {
+        // The source stays as stored, unconnected; its layers stay in the windows and tell why.
+        const QString reason = WithoutPassword(ExceptionMessage(e));
+        WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: %1: %2").arg(shown, reason));
+        if (Application)
+            Application->ShowMsg(16, 0, OpenFailureText(shown, reason), QStringLiteral("|txError|"), QString());
+        UpdateStateIcons(item->Node);
+        ReviveKeptLayersAfterConnect();
+        return;
+    }
+    FNotOpened.removeIf([&Entry](const ComPtr<ITDataEntry> &e) { return SameObject(e.get(), Entry.get()); });
+    ReportDataSystems(unknown, before);
+    // The item gets its tables, with the properties the project stored for them.
+    const QDomElement stored = std::exchange(item->StoredElement, QDomElement());
+    const bool expanded = stored.isNull() ? item->Node && item->Node->isExpanded()
+                                          : stored.attribute(QStringLiteral("Expanded")) != QStringLiteral("0");
+    if (item->Node) {
+        FreeChildNodes(item->Node);
+        item->Node->setForeground(0, QBrush());
+    }
+    if (const ComPtr<ITSimpleFeatureTables> tables = feature->tables())
+        for (qint32 t = 0; item->Node && t < tables->count(); ++t)
+            if (const ComPtr<ITSimpleFeatureTable> table = tables->item(t); table && table->selected())
+                AddTable(item->Node, table);
+    if (!stored.isNull())
+        item->LoadTablePropertiesFromXML(TXmlNode(stored));
+    if (item->Node)
+        item->Node->setExpanded(expanded);
+    UpdateStateIcons(item->Node);
+    RepaintNodes();
+    if (notified)
+        Notify(NOTIFY_DATABASECONNECTED, unknown);
+    if (openTables && item->Node) {
+        QList<TDataItem_ *> connected;
+        BeginUpdate();
+        try {
+            for (int i = 0; i < item->GetChildCount(); ++i)
+                if (TDataItem_ *table = item->GetChildItem(i)) {
+                    // (Every table connecting now was unconnected while its source was.)
+                    table->OpenData();
+                    if (const ComPtr<ITDataEntry> e = table->Entry.query<ITDataEntry>(); handOn && e && e->connected())
+                        connected << table;
+                }
+            AddConnectedToMapWindows(handOn ? &connected : nullptr);
+        } catch (const std::exception &e) {
+            WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("OpenDataInNode: %1: %2").arg(shown, ExceptionMessage(e)));
+        }
+        EndUpdate();
+    }
+    ReviveKeptLayersAfterConnect();
 }
 
 void TDataTree_::RefreshAfterDrawing(TMapWindow_ *Window)

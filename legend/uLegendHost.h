@@ -104,6 +104,8 @@ public:
     virtual ILegendDataItem *FindDatabaseByName(const QString &Name) = 0;
     // True when the tree keeps the entry as the project file had it (its source did not open).
     virtual bool KeptAsStored(const ComPtr<IUnknown> &Entry) = 0;
+    // True while the entry (a server's feature source) connects on a thread: its layers wait for it.
+    virtual bool ServerSourceConnecting(const ComPtr<IUnknown> &) { return false; }
     // True when the entry (a shapefile database or one of its tables) is marked for editing as shapefiles.
     virtual bool IsSHPForEditEntry(const ComPtr<IUnknown> &Entry) = 0;
 };

@@ -567,6 +567,10 @@ QString TMapLegend_::KeptLayerReason(const TXmlNode &Element) const
         const ILegendDataItem *database = app && !parent.isEmpty() ? app->FindDatabaseByName(parent) : nullptr;
         const auto db = database && database->GetEntry() ? database->GetEntry().query<ITDataEntry>()
                                                           : ComPtr<ITDataEntry>();
+        if (db && !db->connected() && app->ServerSourceConnecting(database->GetEntry()))
+            return text("shLegendLayerServerConnecting",
+                        "Connecting to the server %s: the layer is drawn once it answers.",
+                        database->GetSourcePath().isEmpty() ? parent : database->GetSourcePath());
         if (db && !db->connected())
             return text("shLegendLayerNotOpen", "The data of this layer did not open: %s",
                         database->GetSourcePath().isEmpty() ? parent : database->GetSourcePath());

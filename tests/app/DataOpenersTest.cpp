@@ -1163,6 +1163,74 @@ TEST_F(DataOpenersTest, TheDataTreeConnectsAWmsServerOnAThreadAndNamesTheOneThat
     EXPECT_NE(Tree->FindByEntry(item->Entry), nullptr);
 }
 
+TEST_F(DataOpenersTest, TheDataTreeConnectsAWfsSourceOnAThreadAndNamesTheOneThatFails)
+{
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<IMRDataItem> twin;
+    ASSERT_EQ(Tree->Automation->addWFSData(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), QString(),
+                                           QString(), twin),
+              S_OK);
+    ASSERT_TRUE(twin);
+    TDataItem_ *item = twin->DataItem();
+    ASSERT_NE(item, nullptr);
+    const ComPtr<ITDataEntry> wfs = item->Entry.query<ITDataEntry>();
+    ASSERT_TRUE(wfs);
+    const auto described = [&server] {
+        return server.Requests().filter(QStringLiteral("DescribeFeatureType"), Qt::CaseInsensitive).size();
+    };
+
+    // Disconnected, then connected again from the tree while the server holds its capabilities and its schema:
+    // the tree comes back at once and goes on answering; the source's table comes when the server answers.
+    Tree->ToggleNodeConnection(item->Node, true);
+    ASSERT_FALSE(wfs->connected());
+    server.SetWfsDescriptions(TWmsServe::Held);
+    const qsizetype asked = server.Requests().size(), describedBefore = described();
+    Tree->ToggleNodeConnection(item->Node, true);
+    EXPECT_FALSE(wfs->connected());
+    EXPECT_TRUE(Tree->ServerSourceConnecting(item->Entry));
+    EXPECT_EQ(Tree->ServerSourcesConnecting(), 1);
+    // Opened again, or its table, while it connects: nothing more is asked and nothing waits.
+    item->OpenData();
+    if (TDataItem_ *table = item->GetChildItem(0))
+        table->OpenData();
+    EXPECT_EQ(Tree->ServerSourcesConnecting(), 1);
+    TWmsOpenProbe probe;
+    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+    ASSERT_TRUE(waitUntil([&] { return server.Requests().size() > asked; }));
+    ASSERT_TRUE(waitUntil([&] { return probe.Handled; })) << "the program answers while the server holds";
+    EXPECT_FALSE(wfs->connected());
+    // One request under way (the capabilities, held): the opens while it connects asked nothing more.
+    EXPECT_EQ(server.Requests().size(), asked + 1) << server.Requests().join(QLatin1Char(10)).toStdString();
+    server.SetWfsDescriptions(TWmsServe::Normal);
+    ASSERT_TRUE(waitUntil([&] { return Tree->ServerSourcesConnecting() == 0; }, 30000));
+    EXPECT_TRUE(wfs->connected());
+    EXPECT_FALSE(Tree->ServerSourceConnecting(item->Entry));
+    ASSERT_EQ(item->GetChildCount(), 1);
+    EXPECT_TRUE(item->GetChildItem(0)->Entry.query<ITDataEntry>()->connected());
+    EXPECT_GT(described(), describedBefore);
+
+    // A server that goes while it is asked is named once in the message pane with its address and the reason; the
+    // entry stays in the tree, unconnected.
+    Tree->ToggleNodeConnection(item->Node, true);
+    ASSERT_FALSE(wfs->connected());
+    server.SetWfsDescriptions(TWmsServe::Held);
+    const qsizetype requests = server.Requests().size();
+    const int messages = Messages().size();
+    Tree->ToggleNodeConnection(item->Node, true);
+    EXPECT_TRUE(Tree->ServerSourceConnecting(item->Entry));
+    ASSERT_TRUE(waitUntil([&] { return server.Requests().size() > requests; }));
+    server.Stop();
+    ASSERT_TRUE(waitUntil([&] { return Tree->ServerSourcesConnecting() == 0; }, 30000));
+    EXPECT_FALSE(wfs->connected());
+    ASSERT_EQ(Messages().size(), messages + 1);
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("127.0.0.1:%1").arg(server.Port())))
+        << Messages().first().toStdString();
+    // With the reason the connection gave (the server closed it unanswered).
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("Empty reply from server"))) << Messages().first().toStdString();
+    EXPECT_NE(Tree->FindByEntry(item->Entry), nullptr);
+}
+
 TEST_F(DataOpenersTest, TheWmsTimeoutSettingLimitsEveryWmsAndWfsRequest)
 {
     const THttpTimeout restore(30); // the value this program had comes back at the end

@@ -1,10 +1,11 @@
 // The program as a GIS user meets it on the sample project: the command line in either order, a project's own
 // menus and toolbars over the standard ones, the attribute table from the legend's and the data panel's popups, a
 // WMS server added through its dialog (a server on 127.0.0.1) and its layers drawn again after a save and an open,
-// the captions after Save As, the legend's pictures and the map windows inside the main window after a reopen, and a
-// program left alone that sleeps.
+// a project with a WFS layer opened while its server keeps silent, the captions after Save As, the legend's pictures
+// and the map windows inside the main window after a reopen, and a program left alone that sleeps.
 #include "../app/StartedAppTest.h"
 
+#include "automation/uDataTreeAuto.h"
 #include "datatree/uDataTree.h"
 #include "foundation/HintShadow.h"
 #include "foundation/UniList.h"
@@ -794,6 +795,158 @@ TEST_F(UserRoadTest, TwoServersWithALayerOfOneNameComeBackAsTwoAndAWmsOnlyWindow
     const QString saved = QString::fromUtf8(f.readAll());
     EXPECT_EQ(saved.count(QStringLiteral("Data=\"counties\"")), 2);
     EXPECT_TRUE(saved.contains(second.Address()));
+}
+
+// An element written with its attributes in name order and its children after them, so that two saves of the same
+// element compare equal however the writer ordered the attributes.
+QString UserRoadCanonical(const QDomElement &Element)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = Element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+    attributes.sort();
+    QString text = QLatin1Char('<') + Element.tagName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' '))
+                   + QLatin1Char('>');
+    for (QDomNode n = Element.firstChild(); !n.isNull(); n = n.nextSibling())
+        text += n.isElement() ? UserRoadCanonical(n.toElement()) : n.nodeValue();
+    return text + QStringLiteral("</") + Element.tagName() + QLatin1Char('>');
+}
+
+// What a project file holds of a WFS source: its entry in the data list, its item in the data tree and the layers
+// of its table, each canonical.
+QStringList UserRoadWfsParts(const QString &File, const QString &Entry)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QDomDocument doc;
+    if (!doc.setContent(&f))
+        return {};
+    QStringList parts;
+    const auto collect = [&](const char *Tag, const char *Attribute, const QString &Value) {
+        const QDomNodeList list = doc.elementsByTagName(QLatin1String(Tag));
+        for (int i = 0; i < list.count(); ++i)
+            if (list.at(i).toElement().attribute(QLatin1String(Attribute)) == Value)
+                parts << UserRoadCanonical(list.at(i).toElement());
+    };
+    collect("Entry", "Name", Entry);
+    collect("DataItem", "Name", Entry);
+    collect("MapLegendItem", "Parent", Entry);
+    return parts;
+}
+
+// The pixels of a window's picture that differ from another picture of it.
+int UserRoadDiffering(const QImage &A, const QImage &B)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(A.height(), B.height()); ++y)
+        for (int x = 0; x < std::min(A.width(), B.width()); ++x)
+            n += A.pixel(x, y) != B.pixel(x, y);
+    return n;
+}
+
+TEST_F(UserRoadTest, AProjectWithAWfsLayerOpensWhileItsServerIsSilentAndDrawsTheLayerWhenItAnswers)
+{
+    TLocalWmsServer server;
+    ASSERT_NE(server.Port(), 0);
+    StartWithoutMapWindows();
+    Main->resize(1028, 837);
+    Main->show();
+    const QString address = QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port());
+    ComPtr<IMRDataItem> added;
+    ASSERT_EQ(App->DataTree->Automation->addWFSData(address, QString(), QString(), added), S_OK);
+    ASSERT_TRUE(added);
+    TDataItem_ *database = added->DataItem();
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(database->GetChildCount(), 1);
+    const QString name = database->GetEntryName();
+    EXPECT_EQ(App->MapWindows->ActionAfterOpenDataItems(-1, {database->GetChildItem(0)->Automation}, true), 0);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *window = App->MapWindows->Items(0);
+    ASSERT_EQ(window->Legend->Count(), 1);
+    window->FitAll();
+    WaitDrawn(window);
+    const auto picture = [](TMapWindow_ *W) {
+        return W->GetForm()->MapControl->ClientImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage drawn = picture(window);
+    QImage blank = drawn;
+    blank.fill(drawn.pixel(0, 0));
+    const int townPixels = UserRoadDiffering(drawn, blank);
+    ASSERT_GT(townPixels, 0) << "the towns are drawn before the project is saved";
+    const QString file = Dir.filePath(QStringLiteral("wfs.xml"));
+    {
+        ModalScript save;
+        save.file(file);
+        App->RunCommand(QStringLiteral("saveProjectAs"));
+    }
+    ASSERT_EQ(App->Project->FileName, file);
+    const QStringList stored = UserRoadWfsParts(file, name);
+    ASSERT_EQ(stored.size(), 3) << stored.join('\n').toStdString();
+
+    // Opened while the server holds its capabilities and its schema: the project is there at once with the layer
+    // greyed and waiting, and the program answers.
+    server.SetWfsDescriptions(TWmsServe::Held);
+    const int asked = server.Requests().size();
+    ASSERT_TRUE(OpenAsProgram(file));
+    EXPECT_EQ(App->DataTree->ServerSourcesConnecting(), 1);
+    ASSERT_EQ(App->MapWindows->Count(), 1);
+    TMapWindow_ *waiting = App->MapWindows->Items(0);
+    ASSERT_EQ(waiting->Legend->Count(), 1);
+    TMapLegendItem_ *layer = waiting->Legend->GetItemByIndex(0);
+    EXPECT_TRUE(layer->Unavailable());
+    EXPECT_TRUE(waiting->Legend->NodeGreyed(layer->Node));
+    EXPECT_TRUE(layer->KeptReason.contains(QStringLiteral("Connecting"))) << layer->KeptReason.toStdString();
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    EXPECT_TRUE(waitUntil([&] { return answered; })) << "the program answers while the server holds";
+    ASSERT_TRUE(waitUntil([&] { return server.Requests().size() > asked; }));
+    EXPECT_EQ(App->DataTree->ServerSourcesConnecting(), 1) << "answered before the server was released";
+    WaitDrawn(waiting);
+    const QImage pending = picture(waiting);
+
+    // Saved while it waits: the source, its item and its layer are written as they were read.
+    App->RunCommand(QStringLiteral("saveProject"));
+    EXPECT_EQ(UserRoadWfsParts(file, name), stored);
+
+    // Released: the layer comes back in its place and draws the towns.
+    server.SetWfsDescriptions(TWmsServe::Normal);
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->ServerSourcesConnecting() == 0; }, 60000));
+    ASSERT_EQ(waiting->Legend->Count(), 1);
+    EXPECT_FALSE(waiting->Legend->GetItemByIndex(0)->Unavailable());
+    EXPECT_TRUE(waitUntil([&] {
+        WaitDrawn(waiting);
+        return UserRoadDiffering(picture(waiting), pending) > 0;
+    }, 60000)) << "the towns are drawn once the server answered";
+    // The two town marks as before the save (the reopened window's size may differ, and the marks' smoothed
+    // edges with it).
+    const QImage after = picture(waiting);
+    QImage background = after;
+    background.fill(after.pixel(0, 0));
+    EXPECT_NEAR(UserRoadDiffering(after, background), townPixels, townPixels / 5);
+    EXPECT_EQ(UserRoadDiffering(pending, background), 0) << "nothing drawn of the layer while it waited";
+
+    // Opened once more while it holds, then the server goes: the failure is named once with the address, the layer
+    // stays kept and tells why, and a save loses nothing of the source.
+    server.SetWfsDescriptions(TWmsServe::Held);
+    ASSERT_TRUE(OpenAsProgram(file));
+    EXPECT_EQ(App->DataTree->ServerSourcesConnecting(), 1);
+    const int messages = App->MessageList->Count();
+    server.Stop();
+    ASSERT_TRUE(waitUntil([&] { return App->DataTree->ServerSourcesConnecting() == 0; }, 60000));
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (int i = 0; i < App->MessageList->Count() - messages; ++i)
+        texts << App->MessageList->GetItem(i)->Text;
+    EXPECT_EQ(texts.filter(QStringLiteral("127.0.0.1:%1").arg(server.Port())).size(), 1) << texts.join('\n').toStdString();
+    TMapWindow_ *failed = App->MapWindows->Items(0);
+    ASSERT_EQ(failed->Legend->Count(), 1);
+    EXPECT_TRUE(failed->Legend->GetItemByIndex(0)->Unavailable());
+    EXPECT_FALSE(failed->Legend->GetItemByIndex(0)->KeptReason.contains(QStringLiteral("Connecting")))
+        << failed->Legend->GetItemByIndex(0)->KeptReason.toStdString();
+    App->RunCommand(QStringLiteral("saveProject"));
+    EXPECT_EQ(UserRoadWfsParts(file, name), stored);
 }
 
 TEST_F(UserRoadTest, TheCaptionAfterSaveAsNamesTheNewFileOnly)

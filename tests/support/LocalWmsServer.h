@@ -61,6 +61,9 @@ public:
         FFeatures = TWmsServe::Held;
     }
     bool ReleasedAtDeadline() const { return FReleasedAtDeadline; }
+    // How the WFS GetCapabilities and DescribeFeatureType requests are answered: Normal, or Held (answered once
+    // the mode is set to Normal again).
+    void SetWfsDescriptions(TWmsServe mode) { FWfsDescriptions = mode; }
     // The WFS capabilities served (empty: the fixed one of WfsCapabilities()).
     void SetWfsCapabilities(const QByteArray &document)
     {
@@ -111,6 +114,7 @@ protected:
         }
         FPort = server.serverPort();
         std::vector<std::unique_ptr<QTcpSocket>> silent, held, heldFeatures;
+        std::vector<std::pair<std::unique_ptr<QTcpSocket>, QByteArray>> heldDescriptions;
         const auto send = [this](QTcpSocket *socket, const QByteArray &status, const QByteArray &type,
                                  const QByteArray &body) {
             socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
@@ -138,6 +142,11 @@ protected:
                 FHeldUntil = 0;
                 FReleasedAtDeadline = true;
                 FFeatures = TWmsServe::Normal;
+            }
+            if (!heldDescriptions.empty() && FWfsDescriptions != TWmsServe::Held) {
+                for (auto &[socket, body] : heldDescriptions)
+                    send(socket.get(), "200 OK", "text/xml", body);
+                heldDescriptions.clear();
             }
             if (!heldFeatures.empty() && FFeatures == TWmsServe::Normal) {
                 for (auto &socket : heldFeatures)
@@ -184,9 +193,15 @@ protected:
                 wfsDocument = FWfsDocument;
             }
             if (wfs) {
+                const bool description = lower.contains(QLatin1String("getcapabilities"))
+                                         || lower.contains(QLatin1String("describefeaturetype"));
                 body = lower.contains(QLatin1String("getcapabilities")) ? (wfsDocument.isEmpty() ? WfsCapabilities() : wfsDocument)
                     : lower.contains(QLatin1String("describefeaturetype")) ? WfsSchema()
                                                                            : WfsFeatures();
+                if (description && FWfsDescriptions == TWmsServe::Held) {
+                    heldDescriptions.emplace_back(std::move(socket), body);
+                    continue;
+                }
             } else if (lower.contains(QLatin1String("getcapabilities"))) {
                 const TWmsServe mode = FCaps;
                 if (mode == TWmsServe::Silent) {
@@ -302,7 +317,8 @@ private:
     std::atomic<quint16> FPort{0};
     std::atomic<bool> FFailed{false}, FStop{false}, FReleasedAtDeadline{false};
     std::atomic<qint64> FHeldUntil{0};
-    std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal};
+    std::atomic<TWmsServe> FCaps{TWmsServe::Normal}, FMap{TWmsServe::Normal}, FFeatures{TWmsServe::Normal},
+        FWfsDescriptions{TWmsServe::Normal};
     QMutex FLock;
     QStringList FRequests;
     QByteArray FDocument, FWfsDocument;
