@@ -12,6 +12,7 @@
 #include "outside/uMRKernelIntf.h"
 #include "outside/uMRSourceHints.h"
 #include "outside/uMRTransformation.h"
+#include "platform/uBackgroundTask.h"
 #include "platform/uMessageBus.h"
 #include "platform/uPlatformLog.h"
 #include "platform/uSysUtils.h"
@@ -30,9 +31,13 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <typeinfo>
@@ -90,6 +95,74 @@ public:
     quint32 Flags = 0;
     quint32 Number = 0; // in the order the names were first met
 };
+
+namespace {
+
+// The boxes of the selected features of a server's table, read on a thread: what the server has answered within
+// WaitMs, kept for the next ask of the same records (a Zoom to highlighted asked again once the server has
+// answered); nothing while it has not. A few recent asks are kept.
+struct TServerBoxesAsk {
+    std::mutex Lock;
+    std::condition_variable Answered;
+    bool Done = false;
+    std::vector<OGREnvelope> Boxes;
+    TBackgroundTaskPtr Task;
+};
+
+std::optional<std::vector<OGREnvelope>> ServerSelectionBoxes(const ComPtr<IMRFeatureSource> &Source, qint32 TableID,
+                                                             const QSet<qint64> &Records, int WaitMs)
+{
+    using TKey = std::tuple<const void *, qint32, QList<qint64>>;
+    static std::mutex asksLock;
+    static std::vector<std::pair<TKey, std::shared_ptr<TServerBoxesAsk>>> asks; // the newest last
+    QList<qint64> sorted(Records.begin(), Records.end());
+    std::sort(sorted.begin(), sorted.end());
+    const TKey key{Source.get(), TableID, sorted};
+    std::shared_ptr<TServerBoxesAsk> ask;
+    {
+        const std::lock_guard lock(asksLock);
+        const auto kept = std::find_if(asks.begin(), asks.end(), [&](const auto &a) { return a.first == key; });
+        if (kept != asks.end()) {
+            ask = kept->second;
+        } else {
+            ask = std::make_shared<TServerBoxesAsk>();
+            asks.emplace_back(key, ask);
+            if (asks.size() > 16)
+                asks.erase(asks.begin());
+            ask->Task = TBackgroundTask::Start(
+                nullptr,
+                [ask, Source, TableID, Records](const TBackgroundTask &Task) {
+                    std::vector<OGREnvelope> boxes;
+                    try {
+                        if (const auto reader = Source->openReader(TableID))
+                            while (!Task.Cancelled() && reader->next()) {
+                                const OGRGeometry *g = Records.contains(reader->recordNumber()) ? reader->geometry() : nullptr;
+                                if (!g || g->IsEmpty())
+                                    continue;
+                                OGREnvelope box;
+                                g->getEnvelope(&box);
+                                boxes.push_back(box);
+                            }
+                    } catch (...) {
+                        DebugLogException(QStringLiteral("TViewTrf - a server's selection extent"));
+                        boxes.clear();
+                    }
+                    const std::lock_guard lock(ask->Lock);
+                    ask->Boxes = std::move(boxes);
+                    ask->Done = true;
+                    ask->Answered.notify_all();
+                },
+                nullptr);
+        }
+    }
+    std::unique_lock lock(ask->Lock);
+    ask->Answered.wait_for(lock, std::chrono::milliseconds(std::max(0, WaitMs)), [&] { return ask->Done; });
+    if (!ask->Done)
+        return std::nullopt;
+    return ask->Boxes;
+}
+
+} // namespace
 
 namespace {
 std::atomic<quint64> GViewEntrySerials{0};
@@ -1055,19 +1128,27 @@ public:
                     continue;
                 try {
                     const ComPtr<IMRPointTransformation> trf = EntryTransformation(*entry);
+                    if (const ComPtr<IMRRemoteSource> remote = s.Source.query<IMRRemoteSource>();
+                        remote && remote->remoteSource()) {
+                        // A server's table: as far as its server has answered in a moment (its extent, or the
+                        // boxes of the selected features).
+                        if (double box[4]; filter.isEmpty()) {
+                            if (remote->tableExtent(s.TableID, REMOTE_ANSWER_WAIT_MS, box) == IMRRemoteSource::Known)
+                                unite(trf, box[0], box[1], box[2], box[3]);
+                        } else if (const auto boxes =
+                                       ServerSelectionBoxes(s.Source, s.TableID, s.Records, REMOTE_ANSWER_WAIT_MS)) {
+                            for (const OGREnvelope &box : *boxes)
+                                unite(trf, box.MinX, box.MinY, box.MaxX, box.MaxY);
+                        }
+                        continue;
+                    }
                     const auto reader = s.Source->openReader(s.TableID);
                     if (!reader)
                         continue;
                     double a1, b1, a2, b2;
                     if (filter.isEmpty()) {
-                        const ComPtr<IMRRemoteSource> remote = s.Source.query<IMRRemoteSource>();
-                        if (double box[4]; remote && remote->remoteSource()) {
-                            // A server's table: as far as its server has answered in a moment.
-                            if (remote->tableExtent(s.TableID, REMOTE_ANSWER_WAIT_MS, box) == IMRRemoteSource::Known)
-                                unite(trf, box[0], box[1], box[2], box[3]);
-                        } else if (reader->extent(a1, b1, a2, b2)) {
+                        if (reader->extent(a1, b1, a2, b2))
                             unite(trf, a1, b1, a2, b2);
-                        }
                         continue;
                     }
                     // The boxes count once the table was read through: one that cannot be read on counts for

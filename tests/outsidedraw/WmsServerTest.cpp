@@ -917,3 +917,49 @@ TEST(Wms, WholeMapGoesOnWithoutAWfsServersExtentAndFitsToItWhenItComes)
         f.C->Redraw(0);
     }
 }
+
+TEST(Wms, TheExtentOfAWfsSelectionGoesOnWithoutItsServerAndIsTakenOnceItAnswered)
+{
+    // The towns are highlighted through a record filter while the server holds every GetFeature: the extent of
+    // the highlighted objects answers at once (nothing known yet); once the server has answered, the boxes of the
+    // selected towns are taken.
+    const THttpTimeout timeout(60);
+    TLocalServer server;
+    ASSERT_NE(server.Port(), 0);
+    ComPtr<ITSimpleFeatureEntry> wfs = CoTSimpleFeatureEntry::Create();
+    wfs->setProvider(PROVIDER_WFS);
+    wfs->setItemPath(QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()));
+    wfs->connect(1);
+    const ComPtr<ITSimpleFeatureTable> towns = wfs->findTableByName(QStringLiteral("t:towns"));
+    ASSERT_TRUE(towns);
+    server.HoldFeaturesFor(20000); // a call that waits for the server returns only then
+
+    TMapFixture f;
+    auto e = ComClassCreator("MIRELEX.ViewEntry")().query<IViewEntry>();
+    e->setProperty("Kind", OleVariant(VIEWKIND_VECTOR));
+    e->setProperty("DataEntry", OleVariant::FromUnknown(ComPtr<IUnknown>(wfs->dataSource())));
+    e->setProperty("TableID", OleVariant(towns->tableID()));
+    e->setProperty("Shown", OleVariant(1));
+    e->setProperty("Mode1", OleVariant(qint32(smConstant)));
+    e->setProperty("Value1", OleVariant(0x000000));
+    e->setRecordFilter({0, 1, 2}); // both towns, however the source numbers them
+    ASSERT_EQ(f.Coll->Add(-1, e), S_OK);
+    auto *selection = dynamic_cast<IMirOcxSelection *>(f.C);
+    ASSERT_TRUE(selection);
+
+    double v[4] = {0, 0, 0, 0};
+    bool answered = false, held = false;
+    QTimer::singleShot(0, [&] { answered = true, held = !server.ReleasedAtDeadline(); });
+    EXPECT_EQ(selection->HighlightedExtent(v[0], v[1], v[2], v[3]), E_FAIL) << "nothing known yet";
+    EXPECT_TRUE(waitUntil([&] { return answered; }, 30000));
+    EXPECT_TRUE(held) << "answered while the server held its features";
+
+    server.SetFeatures(TServe::Normal);
+    ASSERT_TRUE(waitUntil([&] { return selection->HighlightedExtent(v[0], v[1], v[2], v[3]) == S_OK; }, 30000));
+    // Praha (14.42 E, 50.09 N) and Brno (16.61 E, 49.2 N): vMin, hMin, vSize, hSize.
+    EXPECT_NEAR(v[0], 49.2, 1e-9);
+    EXPECT_NEAR(v[1], 14.42, 1e-9);
+    EXPECT_NEAR(v[2], 50.09 - 49.2, 1e-9);
+    EXPECT_NEAR(v[3], 16.61 - 14.42, 1e-9);
+    ASSERT_TRUE(waitUntil([] { return TBackgroundTask::Running() == 0; }, 30000));
+}
