@@ -3,6 +3,7 @@
 #include "datatree/uDataTree.h"
 
 #include "datatree/uDataTreeHost.h"
+#include "outside/uMRAdo.h"
 #include "outside/uMRSourceHints.h"
 #include "platform/uPlatformLog.h"
 
@@ -34,17 +35,7 @@ qint64 TDataItem_::GetRecordCount() const
 bool TDataItem_::ServerTable() const
 {
     const ComPtr<ITSimpleFeatureTable> table = Entry.query<ITSimpleFeatureTable>();
-    if (!table)
-        return false;
-    try {
-        const ComPtr<ITSimpleFeatureEntry> database = table->database();
-        const ComPtr<IMRRemoteSource> remote =
-            database ? database->dataSource().query<IMRRemoteSource>() : ComPtr<IMRRemoteSource>();
-        return remote && remote->remoteSource();
-    } catch (...) {
-        DebugLogException(QStringLiteral("TDataItem_.ServerTable"));
-        return false;
-    }
+    return table && FeatureTableOnServer(table);
 }
 
 qint32 TDataItem_::GetCSID() const

@@ -461,6 +461,31 @@ QString WithExtension(const QString &Path, const QString &Extension)
 
 namespace {
 bool IsServerFeatureSource(const ComPtr<ITDataEntry> &Entry);
+
+// Connects a source read back from the project with the tables it stored: the connect marks the stored tables
+// selected, and those are connected one by one; a table that fails to connect stays in its database as an
+// unconnected item (its reason in the log).
+void ConnectWithStoredTables(const TDataTree_ &Tree, const ComPtr<ITDataEntry> &Entry, ITSimpleFeatureEntry *Feature)
+{
+    ComPtr<ITSimpleFeatureTables> tables = Feature->tables();
+    for (qint32 t = 0; tables && t < tables->count(); ++t)
+        tables->item(t)->setSelected(false);
+    Entry->connect(0);
+    tables = Feature->tables();
+    for (qint32 t = 0; tables && t < tables->count(); ++t) {
+        const ComPtr<ITSimpleFeatureTable> table = tables->item(t);
+        if (table->selected()) {
+            table->setSelected(false);
+            continue;
+        }
+        try {
+            table->connect(0);
+        } catch (const std::exception &e) {
+            Tree.WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
+        }
+        table->setSelected(true);
+    }
+}
 } // namespace
 
 void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &Collection)
@@ -632,26 +657,7 @@ void TDataTree_::UpdateDataCollectionAfterLoad(const ComPtr<ITDataCollection> &C
                                 table->setSelected(true);
                     entry->finishConnect();
                 } else {
-                    ComPtr<ITSimpleFeatureTables> tables = feature->tables();
-                    for (qint32 t = 0; tables && t < tables->count(); ++t)
-                        tables->item(t)->setSelected(false);
-                    entry->connect(0);
-                    tables = feature->tables();
-                    for (qint32 t = 0; tables && t < tables->count(); ++t) {
-                        const ComPtr<ITSimpleFeatureTable> table = tables->item(t);
-                        if (table->selected()) {
-                            table->setSelected(false);
-                            continue;
-                        }
-                        // A table that fails to connect stays in its database as an unconnected item.
-                        try {
-                            table->connect(0);
-                        } catch (const std::exception &e) {
-                            WriteLog(16, XML_SOURCE_UPDATE,
-                                     QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
-                        }
-                        table->setSelected(true);
-                    }
+                    ConnectWithStoredTables(*this, entry, feature.get());
                 }
                 if (const ComPtr<ITAnnotationOwner> owner = entry.query<ITAnnotationOwner>())
                     if (const ComPtr<ITAnnotationDatabase> annotation = owner->annotationDatabase())
@@ -991,25 +997,7 @@ void TDataTree_::FinishServerSourceConnect(const ComPtr<ITDataEntry> &Entry)
     const qint32 before = Entry->csID();
     try {
         // The connect takes what the thread read: nothing is asked of the server here.
-        ComPtr<ITSimpleFeatureTables> tables = feature->tables();
-        for (qint32 t = 0; tables && t < tables->count(); ++t)
-            tables->item(t)->setSelected(false);
-        Entry->connect(0);
-        tables = feature->tables();
-        for (qint32 t = 0; tables && t < tables->count(); ++t) {
-            const ComPtr<ITSimpleFeatureTable> table = tables->item(t);
-            if (table->selected()) {
-                table->setSelected(false);
-                continue;
-            }
-            // A table that fails to connect stays in its database as an unconnected item.
-            try {
-                table->connect(0);
-            } catch (const std::exception &e) {
-                WriteLog(16, XML_SOURCE_UPDATE, QStringLiteral("UpdateDataCollectionAfterLoad Error: ") + ExceptionMessage(e));
-            }
-            table->setSelected(true);
-        }
+        ConnectWithStoredTables(*this, Entry, feature.get());
     } catch (const std::exception &e) {
         // The source stays as stored, unconnected; its layers stay in the windows and tell why.
         const QString reason = WithoutPassword(ExceptionMessage(e));

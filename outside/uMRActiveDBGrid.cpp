@@ -520,13 +520,18 @@ void TMRActiveDBGrid::BindDataEntry(const ComPtr<ITDataEntry> &entry)
         return;
     }
     std::unique_ptr<TAdoCursor> cursor = OpenFeatureTableCursor(table, true);
+    TakeTable(table);
+    Reopen(std::move(cursor));
+}
+
+void TMRActiveDBGrid::TakeTable(const ComPtr<ITSimpleFeatureTable> &table)
+{
     FTable = table;
     FRecordset = nullptr;
     FConnection = nullptr;
     FBackend.reset();
     if (FTableKey.isEmpty())
         FTableKey = table->cacheName();
-    Reopen(std::move(cursor));
 }
 
 void TMRActiveDBGrid::StopServerRead()
@@ -541,12 +546,7 @@ void TMRActiveDBGrid::BindServerTable(const ComPtr<ITSimpleFeatureTable> &table)
     // A server's table is read whole on a thread: the grid shows its columns at once and its rows once the server
     // has sent them, so a server that does not answer holds this grid and nothing else of the program.
     const std::shared_ptr<const TFoundTable> toRead = FeatureTableToRead(table);
-    FTable = table;
-    FRecordset = nullptr;
-    FConnection = nullptr;
-    FBackend.reset();
-    if (FTableKey.isEmpty())
-        FTableKey = table->cacheName();
+    TakeTable(table);
     Reopen(FeatureTableColumnsOnly(toRead));
     struct TRead {
         std::unique_ptr<TAdoCursor> Cursor;

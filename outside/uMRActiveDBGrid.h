@@ -203,6 +203,8 @@ private:
     // The read of a server's table under way (its rows come when the server has sent them).
     TBackgroundTaskPtr FServerRead;
     void StopServerRead();
+    // The grid shows the table from now on (its rows to come).
+    void TakeTable(const ComPtr<ITSimpleFeatureTable> &table);
     void BindServerTable(const ComPtr<ITSimpleFeatureTable> &table);
     ComPtr<IMirelKernel> FKernel;
     QString FTableKey, FTableName, FConnectionStr;

@@ -1683,16 +1683,9 @@ private:
 std::unique_ptr<TAdoCursor> OpenFeatureTableCursor(const ComPtr<ITSimpleFeatureTable> &table, bool writable,
                                                    const TAdoRowFilter &filter)
 {
-    auto *t = dynamic_cast<TSimpleFeatureTable *>(table.get());
-    if (!t)
-        Raise(QStringLiteral("The table cannot be read."), E_INVALIDARG);
-    if (!t->connected()) {
-        const ComPtr<ITSimpleFeatureEntry> db = t->database();
-        if (!db || !db->connected())
-            Raise(QStringLiteral("The table \"%1\" is not connected.").arg(t->name()));
-    }
+    const std::shared_ptr<const TFoundTable> found = FeatureTableToRead(table);
     try {
-        return std::make_unique<TFeatureTableCursor>(t->Found(), writable, filter);
+        return std::make_unique<TFeatureTableCursor>(*found, writable, filter);
     } catch (const ESourceError &e) {
         Raise(e.Message());
     }

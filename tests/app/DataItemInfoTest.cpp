@@ -43,6 +43,17 @@ protected:
         return Tree->AddDataEntry(ComPtr<IUnknown>(entry), true, true);
     }
 
+    // The towns table of the server's WFS source in the data tree, the server holding every GetFeature (at most
+    // 20 s, which a call waiting for it would take); null when the server or the source failed.
+    TDataItem_ *HeldServersTowns(TLocalWmsServer &Server)
+    {
+        if (Server.Port() == 0)
+            return nullptr;
+        Server.HoldFeaturesFor(20000);
+        TDataItem_ *db = Connected(PROVIDER_WFS, QStringLiteral("http://127.0.0.1:%1/wfs?").arg(Server.Port()), "wfs");
+        return db && db->GetChildCount() == 1 ? db->GetChildItem(0) : nullptr;
+    }
+
     static QList<QStringList> Rows(QDialog &Form, const char *Name)
     {
         auto *view = findControl<QTreeWidget>(Form, QString::fromLatin1(Name));
@@ -306,12 +317,8 @@ TEST_F(DataItemInfoTest, AServersTableIsShownWithoutWaitingForItsServer)
     // shows the fields the server described and no count, and the count once the server has told it; the check
     // for tables that may be lost at the end does not wait for it either.
     TLocalWmsServer server;
-    ASSERT_NE(server.Port(), 0);
-    server.HoldFeaturesFor(20000);
-    TDataItem_ *db = Connected(PROVIDER_WFS, QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), "wfs");
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->GetChildCount(), 1);
-    TDataItem_ *towns = db->GetChildItem(0);
+    TDataItem_ *towns = HeldServersTowns(server);
+    ASSERT_NE(towns, nullptr);
     EXPECT_EQ(App->DataWithPossiblyLostTables(), 1);
     const struct {
         const char *Name;
@@ -346,12 +353,9 @@ TEST_F(DataItemInfoTest, AServersTableInAnAttributeGridShowsItsColumnsAtOnceAndI
     // described and no rows; the rows come once the server has answered, and a grid bound elsewhere meanwhile
     // keeps what it shows then.
     TLocalWmsServer server;
-    ASSERT_NE(server.Port(), 0);
-    server.HoldFeaturesFor(20000);
-    TDataItem_ *db = Connected(PROVIDER_WFS, QStringLiteral("http://127.0.0.1:%1/wfs?").arg(server.Port()), "wfs");
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->GetChildCount(), 1);
-    const ComPtr<ITDataEntry> towns = db->GetChildItem(0)->Entry.query<ITDataEntry>();
+    TDataItem_ *townsItem = HeldServersTowns(server);
+    ASSERT_NE(townsItem, nullptr);
+    const ComPtr<ITDataEntry> towns = townsItem->Entry.query<ITDataEntry>();
     const ComPtr<ITDataEntry> shapes = Shapes()->GetChildItem(0)->Entry.query<ITDataEntry>();
     for (const bool rebound : {false, true}) {
         SCOPED_TRACE(rebound ? "bound to a file's table meanwhile" : "left bound");
