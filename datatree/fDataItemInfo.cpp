@@ -2,6 +2,7 @@
 
 #include "datatree/uDataTreeHost.h"
 #include "foundation/uScreenCursors.h"
+#include "platform/uClipboard.h"
 #include "platform/uPlatformLog.h"
 #include "projectdef/uDBTypeName.h"
 #include "datatree/uDataDialogs.h"
@@ -21,7 +22,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDate>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -737,7 +737,9 @@ QString TDataItemInfoF::PageText() const
 
 void TDataItemInfoF::CopyPage()
 {
-    QApplication::clipboard()->setText(PageText());
+    // A clipboard that did not take the page is said: a paste would give something else than the user copied.
+    if (!PutTextOnClipboard(PageText()))
+        MessageDlg(Text("msInfoPageNotCopied"), TMsgDlgType::mtError, mbOK);
 }
 
 bool TDataItemInfoF::eventFilter(QObject *Watched, QEvent *Event)
@@ -753,8 +755,8 @@ bool TDataItemInfoF::eventFilter(QObject *Watched, QEvent *Event)
     // A middle-button double click on a selected property copies its value.
     if (Watched == lvPrp->viewport() && Event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(Event)->button() == Qt::MiddleButton) {
-        if (QTreeWidgetItem *row = lvPrp->currentItem(); row && row->isSelected())
-            QApplication::clipboard()->setText(row->text(1));
+        if (QTreeWidgetItem *row = lvPrp->currentItem(); row && row->isSelected() && !PutTextOnClipboard(row->text(1)))
+            MessageDlg(Text("msInfoPageNotCopied"), TMsgDlgType::mtError, mbOK);
         return true;
     }
     return TFormEx::eventFilter(Watched, Event);

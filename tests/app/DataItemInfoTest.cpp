@@ -8,6 +8,7 @@
 #include "outside/uMRActiveDBGrid.h"
 #include "outside/uMRCoClasses.h"
 #include "platform/uBackgroundTask.h"
+#include "platform/uClipboard.h"
 #include "project/uMRProject.h"
 #include "support/DataFixtures.h"
 #include "support/LocalWmsServer.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -230,6 +232,16 @@ TEST_F(DataItemInfoTest, OddKindsAndCopyingPageZero)
             lines << row.join(QLatin1Char('\t'));
         EXPECT_EQ(QApplication::clipboard()->text(), lines.join(QStringLiteral("\r\n")));
         EXPECT_FALSE(QApplication::clipboard()->text().endsWith(QLatin1Char('\n')));
+
+        // A clipboard that takes nothing: the user is told, and what the clipboard held stays.
+        SetClipboardRefusesForTest(true);
+        const auto restore = qScopeGuard([] { SetClipboardRefusesForTest(false); });
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        ModalScript refused;
+        pressKey(form, QStringLiteral("eName"), Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(refused.messages().size(), 1);
+        EXPECT_EQ(refused.messages().at(0).Text, En("msInfoPageNotCopied"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     });
 }
 
