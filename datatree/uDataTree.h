@@ -367,13 +367,13 @@ public:
     TDataItem_ *FindByEntry(const ComPtr<IUnknown> &Entry) const override;
     // Connects a WMS server of the project on a thread, side by side with the others: the project is usable at
     // once; the server's layers come into the tree and the map windows when it answers, or the message pane names
-    // it when it fails. Until then it counts as kept as stored (saved as it was read).
+    // it when it fails. While it waits it counts as kept as stored (saved as it was read).
     void ConnectWmsInBackground(const ComPtr<ITDataEntry> &Entry);
     // The servers still connecting so.
     int WmsServersConnecting() const;
     // Connects a feature source read from a server (WFS, an address) on a thread in the same way: its capabilities
     // and tables are asked while the program goes on; the item's tables and the map windows' kept layers come when
-    // it answers, the message pane names it once when it fails. Until then it counts as kept as stored. False, and
+    // it answers, the message pane names it once when it fails. While it waits it counts as kept as stored. False, and
     // nothing started, for a source that is not a server's; true also when it is connecting already. Notified:
     // its connection is told as an opened database's (NOTIFY_DATABASECONNECTED).
     bool ConnectServerSourceInBackground(const ComPtr<ITDataEntry> &Entry, bool Notified = false);

@@ -898,7 +898,7 @@ public:
         W->FFitAwaited.reset();
         const bool any = ShownEntriesExtent(vMin, hMin, vSize, hSize);
         // A server that has not answered its layer's extent yet: the fit is made of what is known, and made again
-        // when the answer comes, unless the view was moved meanwhile.
+        // when the answer comes, unless the view was moved in the meantime.
         const auto awaitAnswer = qScopeGuard([this] {
             if (W && W->FExtentAwaited)
                 W->FFitAwaited = W->FTrf->View();
