@@ -58,6 +58,15 @@ double MsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// The figures of an open and a close of Count things (items, layers): both times and the goal.
+void ReportOpenAndClose(benchmark::State &State, const char *Things, double Count, double OpenMs, double CloseMs)
+{
+    State.counters[Things] = Count;
+    State.counters["open_ms"] = OpenMs;
+    State.counters["close_ms"] = CloseMs;
+    State.SetLabel("goal: close_ms <= open_ms");
+}
+
 void BM_OpenAndCloseTree(benchmark::State &State)
 {
     const int wanted = int(State.range(0));
@@ -80,10 +89,7 @@ void BM_OpenAndCloseTree(benchmark::State &State)
             State.SkipWithError("the tree did not close whole");
         tree.Collection->clear();
     }
-    State.counters["items"] = double(items);
-    State.counters["open_ms"] = openMs;
-    State.counters["close_ms"] = closeMs;
-    State.SetLabel("goal: close_ms <= open_ms");
+    ReportOpenAndClose(State, "items", double(items), openMs, closeMs);
 }
 BENCHMARK(BM_OpenAndCloseTree)
     ->Arg(10000)
@@ -154,10 +160,7 @@ void BM_OpenAndCloseLegend(benchmark::State &State)
     }
     if (layers != wanted)
         State.SkipWithError("the layers were not all read");
-    State.counters["layers"] = double(layers);
-    State.counters["open_ms"] = openMs;
-    State.counters["close_ms"] = closeMs;
-    State.SetLabel("goal: close_ms <= open_ms");
+    ReportOpenAndClose(State, "layers", layers, openMs, closeMs);
 }
 BENCHMARK(BM_OpenAndCloseLegend)
     ->Arg(10000)

@@ -517,7 +517,7 @@ void TDataTree_::OpenDWGFile(const QString &Path, bool Connect, const QString &X
     o.IsOpen = &TDataTree_::IsOpenDWG;
     o.Code = NOTIFY_DWGOPENED;
     o.InsertHex = true;
-    // A drawing of many elements takes a while to read: the program answers meanwhile.
+    // A drawing of many elements takes a while to read: it is read on a thread while the program answers.
     o.InBackground = true;
     o.Properties = [&](ITSimpleFeatureEntry *E) {
         E->setProvider(PROVIDER_DWG);

@@ -848,7 +848,7 @@ void TDockTab_::SetMinimized(bool Minimized)
             GroupPanel->resize(GroupPanel->width(), Owner->MinimizedHeight);
         } else {
             // Showing the pages makes the window grow to their least height first; the width is the one it had
-            // (a title-only window may have been made narrower meanwhile).
+            // (a title-only window may have been made narrower since).
             const int restore = RestoreHeight;
             const int width = RestoreWidth > 0 ? RestoreWidth : GroupPanel->width();
             FFloatMinimized = false;

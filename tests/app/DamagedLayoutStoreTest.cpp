@@ -94,6 +94,13 @@ protected:
     }
 
     // Every value below a key of the store, changed by Change (the key open at the value).
+    // Every value of the panels' and the toolbars' stores.
+    static void ForEachLayoutValue(const std::function<void(TRegistry &, const QString &)> &Change)
+    {
+        for (const QString &key : {DOCKS_KEY, TOOLBARS_KEY})
+            ForEachValue(key, Change);
+    }
+
     static void ForEachValue(const QString &Key, const std::function<void(TRegistry &, const QString &)> &Change)
     {
         QStringList keys;
@@ -169,40 +176,36 @@ TEST_F(DamagedLayoutStoreTest, EveryPanelAndToolbarIsOnTheScreenWhateverTheStore
          false},
         {"text where numbers belong",
          [] {
-             for (const QString &key : {DOCKS_KEY, TOOLBARS_KEY})
-                 ForEachValue(key, [](TRegistry &reg, const QString &name) {
-                     if (reg.GetDataType(name) == TRegDataType::rdInteger)
-                         reg.WriteString(name, QStringLiteral("twelve"));
-                 });
+             ForEachLayoutValue([](TRegistry &reg, const QString &name) {
+                 if (reg.GetDataType(name) == TRegDataType::rdInteger)
+                     reg.WriteString(name, QStringLiteral("twelve"));
+             });
          },
          true},
         {"places on a monitor that is gone",
          [&] {
-             for (const QString &key : {DOCKS_KEY, TOOLBARS_KEY})
-                 ForEachValue(key, [&](TRegistry &reg, const QString &name) {
-                     if (isPlace(name))
-                         reg.WriteInteger(name, 30000);
-                 });
+             ForEachLayoutValue([&](TRegistry &reg, const QString &name) {
+                 if (isPlace(name))
+                     reg.WriteInteger(name, 30000);
+             });
          },
          false},
         {"huge negative places and sizes",
          [&] {
-             for (const QString &key : {DOCKS_KEY, TOOLBARS_KEY})
-                 ForEachValue(key, [&](TRegistry &reg, const QString &name) {
-                     if (isPlace(name))
-                         reg.WriteInteger(name, -2000000000);
-                     else if (isSize(name))
-                         reg.WriteInteger(name, -7);
-                 });
+             ForEachLayoutValue([&](TRegistry &reg, const QString &name) {
+                 if (isPlace(name))
+                     reg.WriteInteger(name, -2000000000);
+                 else if (isSize(name))
+                     reg.WriteInteger(name, -7);
+             });
          },
          false},
         {"huge sizes",
          [&] {
-             for (const QString &key : {DOCKS_KEY, TOOLBARS_KEY})
-                 ForEachValue(key, [&](TRegistry &reg, const QString &name) {
-                     if (isSize(name))
-                         reg.WriteInteger(name, 0x7fffffff);
-                 });
+             ForEachLayoutValue([&](TRegistry &reg, const QString &name) {
+                 if (isSize(name))
+                     reg.WriteInteger(name, 0x7fffffff);
+             });
          },
          false},
     };

@@ -1018,19 +1018,6 @@ TEST_F(DataOpenersTest, SavingAConnectionWithAPasswordWritesNoPasswordAndSaysOnc
 
 namespace {
 
-// An event posted to the program while a WMS server is asked: handled when the GUI thread goes on answering.
-class TWmsOpenProbe : public QObject {
-public:
-    bool event(QEvent *Event) override
-    {
-        if (Event->type() != QEvent::User)
-            return QObject::event(Event);
-        Handled = true;
-        return true;
-    }
-    bool Handled = false;
-};
-
 // The number of top layers of the server entry of a data item (-1: none).
 int WmsTopLayers(TDataItem_ *Item)
 {
@@ -1050,7 +1037,7 @@ TEST_F(DataOpenersTest, AWmsServerTheAutomationAddsIsAskedOnAThreadWhileTheProgr
 
     // Held: the call waits for the server; meanwhile a posted event is handled, then the server answers.
     server.SetMode(TWmsServe::Held, TWmsServe::Normal);
-    TWmsOpenProbe probe;
+    TPostedProbe probe;
     bool posted = false, reading = false, answeredWhileHeld = false;
     QTimer watch;
     watch.setInterval(10);
@@ -1130,7 +1117,7 @@ TEST_F(DataOpenersTest, TheDataTreeConnectsAWmsServerOnAThreadAndNamesTheOneThat
     // Asked again while it connects: no second request.
     item->OpenData();
     EXPECT_EQ(Tree->WmsServersConnecting(), 1);
-    TWmsOpenProbe probe;
+    TPostedProbe probe;
     QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
     ASSERT_TRUE(waitUntil([&] { return !server.LastQuery(QStringLiteral("GetCapabilities")).isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return probe.Handled; })) << "the program answers while the server holds its answer";
@@ -1195,7 +1182,7 @@ TEST_F(DataOpenersTest, TheDataTreeConnectsAWfsSourceOnAThreadAndNamesTheOneThat
     if (TDataItem_ *table = item->GetChildItem(0))
         table->OpenData();
     EXPECT_EQ(Tree->ServerSourcesConnecting(), 1);
-    TWmsOpenProbe probe;
+    TPostedProbe probe;
     QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
     ASSERT_TRUE(waitUntil([&] { return server.Requests().size() > asked; }));
     ASSERT_TRUE(waitUntil([&] { return probe.Handled; })) << "the program answers while the server holds";

@@ -31,19 +31,6 @@ protected:
     }
 };
 
-// An event posted to the dialog while it reads: handled when the GUI thread goes on answering.
-class TPostedProbe : public QObject {
-public:
-    bool event(QEvent *Event) override
-    {
-        if (Event->type() != QEvent::User)
-            return QObject::event(Event);
-        Handled = true;
-        return true;
-    }
-    bool Handled = false;
-};
-
 } // namespace
 
 TEST_F(WMSDialogTest, ASilentServerLeavesTheDialogAnsweringAndCancelEndsTheReadAtOnce)

@@ -475,31 +475,46 @@ TEST_F(BusBridgeTest, AClientsOpenProjectAsksNothingToItsEnd)
 // A program started for a client: a client's object keeps it running; once it is released and the grace period has
 // passed the program ends through its ordinary shut-down, and a call that comes from then on is answered at once
 // with an error.
-class BusServerLifetimeTest : public BusClientsAppTest {};
+class BusServerLifetimeTest : public BusClientsAppTest {
+protected:
+    // A program started for a client with a short grace period (100 ms), shown; the settings come back at the end.
+    auto StartedForAClient()
+    {
+        SetServerGracePeriod(100);
+        SetStartedForClient(true);
+        Main->show();
+        return qScopeGuard([] {
+            SetStartedForClient(false);
+            SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
+        });
+    }
+    // Many grace periods pass while the client holds an object: the program stays.
+    void ExpectKeptOverGracePeriods(const char *Why)
+    {
+        QElapsedTimer held;
+        held.start();
+        WaitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
+        EXPECT_TRUE(Main->isVisible()) << Why;
+        EXPECT_EQ(App->CloseMode, 0);
+    }
+    // The release of the client's object at Path ends the program through its ordinary shut-down.
+    void ExpectReleaseEndsTheProgram(TBusClient &Client, const QString &Path)
+    {
+        EXPECT_EQ(Client.Call(Path, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
+                  QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
+        EXPECT_EQ(App->CloseMode, 65535);
+    }
+};
 
 TEST_F(BusServerLifetimeTest, AProgramStartedForAClientEndsWhenNothingIsHeldAndRefusesLaterCalls)
 {
-    SetServerGracePeriod(100);
-    SetStartedForClient(true);
-    const auto restore = qScopeGuard([] {
-        SetStartedForClient(false);
-        SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
-    });
-    Main->show();
+    const auto restore = StartedForAClient();
     TBusClient client;
     const QString created = PathIn(client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.Mirel32")}));
     ASSERT_EQ(created, QStringLiteral("/Mirel/Mirel32/2"));
-    // Many grace periods pass while the client holds its object.
-    QElapsedTimer held;
-    held.start();
-    WaitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
-    EXPECT_TRUE(Main->isVisible()) << "the client's object keeps the program";
-    EXPECT_EQ(App->CloseMode, 0);
-
-    EXPECT_EQ(client.Call(created, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
-              QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "the ordinary shut-down closes the main form";
-    EXPECT_EQ(App->CloseMode, 65535);
+    ExpectKeptOverGracePeriods("the client's object keeps the program");
+    ExpectReleaseEndsTheProgram(client, created);
     const QDBusMessage late = client.Server(QStringLiteral("ObjectCount"));
     EXPECT_EQ(ErrorOf(late), BusErrorName(CO_E_SERVER_STOPPING));
     EXPECT_FALSE(late.errorMessage().isEmpty());
@@ -509,13 +524,7 @@ TEST_F(BusServerLifetimeTest, AProgramStartedForAClientEndsWhenNothingIsHeldAndR
 // only what it was handed: that keeps the program through many grace periods, and its release ends it.
 TEST_F(BusServerLifetimeTest, AnObjectTheClientWasHandedKeepsTheProgramUntilItsRelease)
 {
-    SetServerGracePeriod(100);
-    SetStartedForClient(true);
-    const auto restore = qScopeGuard([] {
-        SetStartedForClient(false);
-        SetServerGracePeriod(SERVER_GRACE_PERIOD_MS);
-    });
-    Main->show();
+    const auto restore = StartedForAClient();
     TBusClient client;
     const QString created = PathIn(client.Server(QStringLiteral("CreateObject"), {QStringLiteral("Mirel.Mirel32")}));
     ASSERT_FALSE(created.isEmpty());
@@ -526,16 +535,8 @@ TEST_F(BusServerLifetimeTest, AnObjectTheClientWasHandedKeepsTheProgramUntilItsR
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(ServerObjectCount(), 0) << "no object the client created is left";
     EXPECT_EQ(Bridge->HeldCount(client.UniqueName()), 1);
-    QElapsedTimer held;
-    held.start();
-    WaitUntil([&] { return held.elapsed() > 1000 || !Main->isVisible(); });
-    EXPECT_TRUE(Main->isVisible()) << "the handed object keeps the program";
-    EXPECT_EQ(App->CloseMode, 0);
-
-    EXPECT_EQ(client.Call(handed, MIREL_BUS_OBJECT_INTERFACE, QStringLiteral("Release")).type(),
-              QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(WaitUntil([&] { return !Main->isVisible(); })) << "its release ends the program";
-    EXPECT_EQ(App->CloseMode, 65535);
+    ExpectKeptOverGracePeriods("the handed object keeps the program");
+    ExpectReleaseEndsTheProgram(client, handed);
 }
 
 } // namespace

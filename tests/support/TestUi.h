@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -44,3 +45,17 @@ void pressKey(QWidget &root, const QString &name, int key, Qt::KeyboardModifiers
 void processEvents();
 // Lets events run until the condition holds; false when it still does not after timeoutMs.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// An event posted to the program (QEvent::User) while it does something long: Handled once the GUI thread goes on
+// answering.
+class TPostedProbe : public QObject {
+public:
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() != QEvent::User)
+            return QObject::event(Event);
+        Handled = true;
+        return true;
+    }
+    bool Handled = false;
+};
